@@ -18,6 +18,8 @@
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -25,6 +27,8 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <QTimer>
 #include <QWindow>
 
@@ -150,14 +154,16 @@ TForm1::TForm1(quint16 tcpPort, QWidget* parent)
     setBackgroundRole(QPalette::Button);
 
     CreateActions();
+    CreateMenus();
     CreateControls();
     CreateTimers();
     ConnectLinks();
     SetTabOrder();
 
-    resize(kDesignClientSize);
+    const QSize designSize = kDesignClientSize + QSize(0, m_menuBar->sizeHint().height());
+    resize(designSize);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect placement(QPoint(), kDesignClientSize);
+        QRect placement(QPoint(), designSize);
         placement.moveCenter(screen->availableGeometry().center());
         move(placement.topLeft());
     }
@@ -215,34 +221,56 @@ void TForm1::CreateActions()
     }
 }
 
+void TForm1::CreateMenus()
+{
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setObjectName("menuBar");
+    m_fileMenu = m_menuBar->addMenu("&File");
+    m_fileMenu->setObjectName("fileMenu");
+    m_viewMenu = m_menuBar->addMenu("&Visualizza");
+    m_viewMenu->setObjectName("viewMenu");
+    m_toolsMenu = m_menuBar->addMenu("&Strumenti");
+    m_toolsMenu->setObjectName("toolsMenu");
+    m_helpMenu = m_menuBar->addMenu("&?");
+    m_helpMenu->setObjectName("helpMenu");
+
+    QAction* quit = m_fileMenu->addAction("Esci", this, &QWidget::close);
+    quit->setObjectName("quitAction");
+    quit->setShortcut(QKeySequence::Quit);
+}
+
 void TForm1::CreateControls()
 {
     using enum Qt::Edge;
 
-    AdvIPEdit1 = new QLineEdit(Settings::kDefaultIpAddress, this);
+    m_client = new QWidget(this);
+    m_client->setObjectName("clientArea");
+    QWidget* const client = m_client;
+
+    AdvIPEdit1 = new QLineEdit(Settings::kDefaultIpAddress, client);
     AdvIPEdit1->setObjectName("AdvIPEdit1");
     AdvIPEdit1->setAlignment(Qt::AlignCenter);
     AdvIPEdit1->setValidator(new QRegularExpressionValidator(Ipv4Pattern(), AdvIPEdit1));
     SetAddressBackground(kAddressIdle);
     Anchor(AdvIPEdit1, {8, 24, 140, 23}, LeftEdge | TopEdge);
 
-    m_addressLabel = new QLabel("Indirizzo IP (port 4140)", this);
+    m_addressLabel = new QLabel("Indirizzo IP (port 4140)", client);
     m_addressLabel->setBuddy(AdvIPEdit1);
     Anchor(m_addressLabel, {8, 7, 160, 15}, LeftEdge | TopEdge);
 
-    CHB_rete = new QCheckBox("Connetti", this);
+    CHB_rete = new QCheckBox("Connetti", client);
     CHB_rete->setObjectName("CHB_rete");
     Anchor(CHB_rete, {158, 30, 97, 17}, LeftEdge | TopEdge);
 
-    Button1 = new QPushButton("Clear", this);
+    Button1 = new QPushButton("Clear", client);
     Button1->setObjectName("Button1");
     Anchor(Button1, {272, 24, 133, 25}, LeftEdge | TopEdge | RightEdge);
 
-    AdvDataLabel2 = new DataLabel("Power", this);
+    AdvDataLabel2 = new DataLabel("Power", client);
     AdvDataLabel2->setObjectName("AdvDataLabel2");
     Anchor(AdvDataLabel2, {440, 9, 90, 16}, TopEdge | RightEdge);
 
-    AdvDataLabel1 = new DataLabel("Temp.", this);
+    AdvDataLabel1 = new DataLabel("Temp.", client);
     AdvDataLabel1->setObjectName("AdvDataLabel1");
     Anchor(AdvDataLabel1, {440, 28, 90, 16}, TopEdge | RightEdge);
 
@@ -251,11 +279,11 @@ void TForm1::CreateControls()
     EDI_reader->setText("1");
     Anchor(EDI_reader, {532, 24, 58, 23}, TopEdge | RightEdge);
 
-    m_readerIdLabel = new QLabel("ID reader", this);
+    m_readerIdLabel = new QLabel("ID reader", client);
     m_readerIdLabel->setBuddy(EDI_reader);
     Anchor(m_readerIdLabel, {532, 7, 58, 15}, TopEdge | RightEdge);
 
-    CHB_comm = new QCheckBox("Apri Comm", this);
+    CHB_comm = new QCheckBox("Apri Comm", client);
     CHB_comm->setObjectName("CHB_comm");
     Anchor(CHB_comm, {596, 4, 97, 17}, TopEdge | RightEdge);
 
@@ -265,7 +293,7 @@ void TForm1::CreateControls()
     CBX_com->view()->setMinimumWidth(300);
     Anchor(CBX_com, {596, 24, 218, 23}, TopEdge | RightEdge);
 
-    TRV_rx = new TrafficLogView(this);
+    TRV_rx = new TrafficLogView(client);
     TRV_rx->setObjectName("TRV_rx");
     TRV_rx->setModel(m_log);
     auto* clearItem = new QAction("Clear", TRV_rx);
@@ -274,16 +302,28 @@ void TForm1::CreateControls()
     TRV_rx->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(clearItem, &QAction::triggered, this, &TForm1::Clear2Click);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Clear2Click);
-    Anchor(TRV_rx, {8, 56, 806, 680}, LeftEdge | TopEdge | RightEdge | BottomEdge);
 
-    EXB_menu = new CommandPanel("SEZ_main", "Comandi", m_actions, this);
+    m_logTabs = new QTabWidget(client);
+    m_logTabs->setObjectName("logTabs");
+    m_logTabs->setTabPosition(QTabWidget::South);
+    m_logTabs->setDocumentMode(true);
+    m_trafficPage = new QWidget;
+    m_trafficPage->setObjectName("trafficPage");
+    auto* trafficLayout = new QVBoxLayout(m_trafficPage);
+    trafficLayout->setContentsMargins(0, 0, 0, 0);
+    trafficLayout->setSpacing(0);
+    trafficLayout->addWidget(TRV_rx, 1);
+    m_logTabs->addTab(m_trafficPage, "Traffico");
+    Anchor(m_logTabs, {8, 56, 806, 680}, LeftEdge | TopEdge | RightEdge | BottomEdge);
+
+    EXB_menu = new CommandPanel("SEZ_main", "Comandi", m_actions, client);
     EXB_menu->setObjectName("EXB_menu");
     Anchor(EXB_menu,
            {kDesignClientSize.width() - kCommandPanelWidth, 0, kCommandPanelWidth,
             kDesignClientSize.height() - kStatusBarHeight},
            TopEdge | RightEdge | BottomEdge);
 
-    HTMLStatusBar1 = new QStatusBar(this);
+    HTMLStatusBar1 = new QStatusBar(client);
     HTMLStatusBar1->setObjectName("HTMLStatusBar1");
     m_clockPanel = new QLabel;
     m_clockPanel->setObjectName("clockPanel");
@@ -361,8 +401,11 @@ QAction* TForm1::Action(int number) const
 void TForm1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const int grownWidth = width() - kDesignClientSize.width();
-    const int grownHeight = height() - kDesignClientSize.height();
+    const int menuHeight = m_menuBar->sizeHint().height();
+    m_menuBar->setGeometry(0, 0, width(), menuHeight);
+    m_client->setGeometry(0, menuHeight, width(), height() - menuHeight);
+    const int grownWidth = m_client->width() - kDesignClientSize.width();
+    const int grownHeight = m_client->height() - kDesignClientSize.height();
     for (const AnchoredControl& control : m_anchored) {
         QRect placed = control.design;
         if (control.anchors.testFlag(Qt::RightEdge)) {

@@ -22,8 +22,11 @@
 class QAction;
 class QCheckBox;
 class QLabel;
+class QMenu;
+class QMenuBar;
 class QPushButton;
 class QStatusBar;
+class QTabWidget;
 class QTimer;
 
 namespace orvek {
@@ -92,6 +95,9 @@ public:
     static constexpr QSize kDesignClientSize{1021, 761};
     static constexpr QSize kMinimumOuterSize{1030, 680};
 
+    // The client area below the menu bar.
+    QWidget* clientArea() const { return m_client; }
+
     // tcpPort: the reader's port (tests pass a loopback peer's).
     explicit TForm1(quint16 tcpPort = kReaderPort, QWidget* parent = nullptr);
     ~TForm1() override;
@@ -111,6 +117,7 @@ private:
     };
 
     // Building the window.
+    void CreateMenus();
     void CreateControls();
     void CreateActions();
     void CreateTimers();
@@ -185,6 +192,19 @@ private:
     TcpReceiver m_tcpReceiver;
     SerialReceiver m_serialReceiver;
     TrafficLogModel* m_log;
+
+    // The menu bar sits above the client area; the specified controls keep their design
+    // places inside m_client.
+    QMenuBar* m_menuBar = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    QMenu* m_toolsMenu = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    QWidget* m_client = nullptr;
+    // The log's place holds tabs (at the bottom, so the log's top-left stays where it was);
+    // the first page is the traffic log.
+    QTabWidget* m_logTabs = nullptr;
+    QWidget* m_trafficPage = nullptr;
 
     QLabel* m_addressLabel = nullptr;
     QLineEdit* AdvIPEdit1 = nullptr;

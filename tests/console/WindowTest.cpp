@@ -798,7 +798,7 @@ TEST_F(WindowTest, FirstRunShowsTheDefaults)
 {
     openWindow();
     EXPECT_EQ(m_window->windowTitle(), "ORVEK utility for ZTB - ZTK  (Ver: 1.0.0.1)");
-    EXPECT_EQ(m_window->size(), TForm1::kDesignClientSize);
+    EXPECT_EQ(m_window->clientArea()->size(), TForm1::kDesignClientSize);
     EXPECT_EQ(address()->text(), "192.168.0.100");
     EXPECT_EQ(portList()->currentIndex(), -1);
     EXPECT_FALSE(openPortBox()->isEnabled());
@@ -814,8 +814,12 @@ TEST_F(WindowTest, FirstRunShowsTheDefaults)
 TEST_F(WindowTest, ControlsKeepTheirAnchorsWhenTheWindowGrows)
 {
     openWindow();
-    m_window->resize(TForm1::kDesignClientSize + QSize(100, 50));
-    EXPECT_EQ(child<TrafficLogView>("TRV_rx")->geometry(), QRect(8, 56, 906, 730));
+    m_window->resize(m_window->size() + QSize(100, 50));
+    EXPECT_EQ(m_window->clientArea()->size(), TForm1::kDesignClientSize + QSize(100, 50));
+    EXPECT_EQ(child<QWidget>("logTabs")->geometry(), QRect(8, 56, 906, 730));
+    const auto* log = child<TrafficLogView>("TRV_rx");
+    EXPECT_EQ(log->mapTo(m_window->clientArea(), QPoint(0, 0)), QPoint(8, 56));
+    EXPECT_EQ(log->width(), 906);
     EXPECT_EQ(child<QPushButton>("Button1")->geometry(), QRect(272, 24, 233, 25));
     EXPECT_EQ(portList()->geometry(), QRect(696, 24, 218, 23));
     EXPECT_EQ(address()->geometry(), QRect(8, 24, 140, 23));
