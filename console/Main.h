@@ -6,6 +6,7 @@
 #include "protocol/SentFrame.h"
 #include "protocol/SerialReceiver.h"
 #include "protocol/TcpReceiver.h"
+#include "session/Schema.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -34,6 +35,7 @@ namespace orvek {
 class CommandPanel;
 class OuterPlacement;
 class SerialLink;
+class SessionRecorder;
 class TrafficLogModel;
 class TrafficLogView;
 
@@ -178,6 +180,13 @@ private:
     void VaComm1Close();
     void VaComm1DeviceLost(const QString& errorText);
 
+    // Sessions.
+    void CreateSessionMenu();
+    void LinkUp(LinkKind link, const QString& address);
+    void OpenSessionClick();
+    void ShowRecordingStatus();
+    void RecordingFailed(const QString& message);
+
     // Window.
     void Clear2Click();
     void ClearReadouts();
@@ -191,6 +200,7 @@ private:
     TcpReceiver m_tcpReceiver;
     SerialReceiver m_serialReceiver;
     TrafficLogModel* m_log;
+    SessionRecorder* m_recorder;
 
     // The menu bar sits above the client area; the specified controls keep their design
     // places inside m_client.
@@ -220,6 +230,7 @@ private:
     QStatusBar* HTMLStatusBar1 = nullptr;
     QLabel* m_clockPanel = nullptr;
     QLabel* m_firmwarePanel = nullptr;
+    QLabel* m_recordingPanel = nullptr;
     QTimer* TIM_outRx = nullptr;
     QTimer* TIM_IPConnect = nullptr;
     QTimer* m_clockTimer = nullptr;

@@ -59,6 +59,41 @@ void TrafficLogModel::append(std::int64_t msecsSinceEpoch, std::span<const std::
     }
 }
 
+void TrafficLogModel::setLink(LinkKind link)
+{
+    if (!m_linkRuns.empty() && m_linkRuns.back().second == link) return;
+    if (!m_linkRuns.empty() && m_linkRuns.back().first == m_kinds.size())
+        m_linkRuns.back().second = link;
+    else
+        m_linkRuns.emplace_back(m_kinds.size(), link);
+}
+
+void TrafficLogModel::appendStored(const StoredFrame& frame)
+{
+    setLink(frame.link);
+    static constexpr Kind kKinds[] = {Kind::Received, Kind::Sent, Kind::NotSent};
+    append(frame.timeMs, frame.bytes, kKinds[static_cast<std::size_t>(frame.direction)]);
+}
+
+void TrafficLogModel::reserveFrames(std::size_t frames)
+{
+    const std::size_t total = m_kinds.size() + frames;
+    m_frameEnd.reserve(total);
+    m_msecs.reserve(total);
+    m_kinds.reserve(total);
+    m_firstRow.reserve(total);
+    m_collapsed.reserve(total);
+}
+
+StoredFrame TrafficLogModel::storedFrame(std::size_t frame) const
+{
+    static constexpr Direction kDirections[] = {Direction::Sent, Direction::NotSent, Direction::Received};
+    const auto run = std::upper_bound(m_linkRuns.begin(), m_linkRuns.end(), frame,
+                                      [](std::size_t at, const auto& entry) { return at < entry.first; });
+    const LinkKind link = run == m_linkRuns.begin() ? LinkKind::Tcp : std::prev(run)->second;
+    return {m_msecs[frame], kDirections[static_cast<std::size_t>(m_kinds[frame])], link, frameBytes(frame)};
+}
+
 void TrafficLogModel::flush()
 {
     m_flushQueued = false;
@@ -78,6 +113,8 @@ void TrafficLogModel::clear()
     Release(m_kinds);
     Release(m_firstRow);
     Release(m_collapsed);
+    // The link stays what it is for the frames still to come.
+    if (!m_linkRuns.empty()) m_linkRuns = {{0, m_linkRuns.back().second}};
     m_rowCount = 0;
     m_insertedRows = 0;
     endResetModel();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/Frame.h"
+#include "session/Schema.h"
 
 #include <QAbstractListModel>
 #include <QLocale>
@@ -30,6 +31,15 @@ public:
     // msecsSinceEpoch: when the frame was sent or received; shown in local time.
     void appendSent(std::int64_t msecsSinceEpoch, std::span<const std::uint8_t> frame, bool taken);
     void appendReceived(std::int64_t msecsSinceEpoch, const ReceivedFrame& frame);
+
+    // The link of the frames logged from now on (a few entries per log, nothing per frame).
+    void setLink(LinkKind link);
+    // A frame as stored in a session file: the bulk path of a session that is opened.
+    void appendStored(const StoredFrame& frame);
+    // Room for frames more frames, so that a long session grows its records once.
+    void reserveFrames(std::size_t frames);
+    // frame < frameCount(); its bytes stay valid until the next append or clear.
+    StoredFrame storedFrame(std::size_t frame) const;
 
     // Removes every line (one model reset, one repaint).
     void clear();
@@ -64,6 +74,8 @@ private:
     std::vector<Kind> m_kinds;
     std::vector<int> m_firstRow;
     std::vector<bool> m_collapsed;
+    // (first frame, link), in frame order; the last one holds for frames still to come.
+    std::vector<std::pair<std::size_t, LinkKind>> m_linkRuns;
 
     int m_rowCount = 0;      // rows of every frame logged, queued ones included
     int m_insertedRows = 0;  // rows the views have been told about
