@@ -32,6 +32,7 @@ class QTimer;
 namespace orvek {
 
 class CommandPanel;
+class ReaderMonitor;
 class SerialLink;
 class TrafficLogModel;
 class TrafficLogView;
@@ -205,6 +206,8 @@ private:
     // the first page is the traffic log.
     QTabWidget* m_logTabs = nullptr;
     QWidget* m_trafficPage = nullptr;
+    // "Transiti", "Stato lettore" and "Ripeti comando…".
+    ReaderMonitor* m_monitor = nullptr;
 
     QLabel* m_addressLabel = nullptr;
     QLineEdit* AdvIPEdit1 = nullptr;

@@ -1,3 +1,4 @@
+#include "monitoring/PassingCsv.h"
 #include "monitoring/PassingLog.h"
 #include "tests/monitoring/ReportFrames.h"
 
@@ -79,6 +80,23 @@ TEST(PassingLog, KeepsGapsRepeatsAndTransponders)
     EXPECT_TRUE(log.Records().empty());
     EXPECT_TRUE(log.Gaps().empty());
     EXPECT_TRUE(log.Transponders().empty());
+}
+
+TEST(PassingCsv, RowShowsSignedFieldsAndMarks)
+{
+    PassingFields fields;
+    fields.progressive = 17;
+    fields.transponder = 0xFFFFFFFE;
+    fields.tempo = 0xFFFFFF9C;
+    fields.redundancy = 300;
+    fields.battery = 1;
+    fields.code = 90;
+    fields.clock = {99, 13, 2, 7, 8, 9};  // as sent, even when it is no date
+    auto record = *PassingFromFrame(PassingFrame(fields), 1'797'089'400'123);
+    record.mark = PassingMark::Repeated;
+    EXPECT_EQ(PassingCsvHeader(), "received,reader,prog,transponder,reader_clock,tempo,redundancy,battery,code,mark");
+    EXPECT_EQ(PassingCsvRow(record), "2026-12-12T15:30:00.123Z,1,17,-2,2099-13-02 07:08:09,-100,300,1,90,repeated");
+    EXPECT_EQ(UtcTimeText(-1), "1969-12-31T23:59:59.999Z");
 }
 
 }  // namespace
