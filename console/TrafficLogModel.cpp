@@ -51,6 +51,7 @@ void TrafficLogModel::append(std::int64_t msecsSinceEpoch, std::span<const std::
     m_msecs.push_back(msecsSinceEpoch);
     m_kinds.push_back(kind);
     m_firstRow.push_back(m_rowCount);
+    m_collapsed.push_back(false);
     m_rowCount += kind == Kind::Received ? 2 : 1;
     if (!m_flushQueued) {
         m_flushQueued = true;
@@ -76,12 +77,49 @@ void TrafficLogModel::clear()
     Release(m_msecs);
     Release(m_kinds);
     Release(m_firstRow);
+    Release(m_collapsed);
     m_rowCount = 0;
     m_insertedRows = 0;
     endResetModel();
 }
 
 std::size_t TrafficLogModel::frameCount() const { return m_kinds.size(); }
+
+void TrafficLogModel::setExpanded(int row, bool expanded)
+{
+    if (row < 0 || row >= m_insertedRows) return;
+    const std::size_t frame = frameOfRow(row);
+    if (m_kinds[frame] != Kind::Received || m_collapsed[frame] == !expanded) return;
+    const int childRow = m_firstRow[frame] + 1;
+    const int change = expanded ? 1 : -1;
+    if (expanded)
+        beginInsertRows({}, childRow, childRow);
+    else
+        beginRemoveRows({}, childRow, childRow);
+    m_collapsed[frame] = !expanded;
+    for (std::size_t later = frame + 1; later < m_firstRow.size(); ++later) m_firstRow[later] += change;
+    m_rowCount += change;
+    m_insertedRows += change;
+    if (expanded)
+        endInsertRows();
+    else
+        endRemoveRows();
+}
+
+void TrafficLogModel::setAllExpanded(bool expanded)
+{
+    if (m_kinds.empty()) return;
+    beginResetModel();
+    int row = 0;
+    for (std::size_t frame = 0; frame < m_kinds.size(); ++frame) {
+        m_collapsed[frame] = !expanded;
+        m_firstRow[frame] = row;
+        row += m_kinds[frame] == Kind::Received && expanded ? 2 : 1;
+    }
+    m_rowCount = row;
+    m_insertedRows = row;
+    endResetModel();
+}
 
 int TrafficLogModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_insertedRows; }
 
@@ -100,6 +138,10 @@ QVariant TrafficLogModel::data(const QModelIndex& index, int role) const
             const std::size_t frame = frameOfRow(row);
             return m_kinds[frame] == Kind::Received && row == m_firstRow[frame];
         }
+        case ExpandedRole: {
+            const std::size_t frame = frameOfRow(row);
+            return m_kinds[frame] == Kind::Received && !m_collapsed[frame];
+        }
         default:
             return {};
     }
@@ -110,6 +152,8 @@ std::size_t TrafficLogModel::frameOfRow(int row) const
     const auto after = std::upper_bound(m_firstRow.begin(), m_firstRow.end(), row);
     return static_cast<std::size_t>(after - m_firstRow.begin()) - 1;
 }
+
+int TrafficLogModel::firstRowOfFrame(std::size_t frame) const { return m_firstRow[frame]; }
 
 std::span<const std::uint8_t> TrafficLogModel::frameBytes(std::size_t frame) const
 {

@@ -16,12 +16,13 @@ namespace orvek {
 // The traffic log as a flat list of lines: one frame line per frame sent or received, and
 // under each received frame its decoded line (LevelRole 1). Keeps compact records (bytes,
 // time stamp, kind) and makes the markup text of a line only when it is asked for. Appended
-// lines are queued and inserted once per event-loop turn.
+// lines are queued and inserted once per event-loop turn. A received frame's decoded line can
+// be collapsed away (one bit per frame); lines arrive expanded.
 class TrafficLogModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum class Kind : std::uint8_t { Sent, NotSent, Received };
-    enum Role { LevelRole = Qt::UserRole + 1, HasChildRole, PlainTextRole };
+    enum Role { LevelRole = Qt::UserRole + 1, HasChildRole, ExpandedRole, PlainTextRole };
 
     explicit TrafficLogModel(QObject* parent = nullptr);
     ~TrafficLogModel() override;
@@ -39,12 +40,18 @@ public:
     // Frames logged, queued ones included.
     std::size_t frameCount() const;
 
+    // row: a line of a received frame. Removes or inserts its decoded line.
+    void setExpanded(int row, bool expanded);
+    // One reset; the views find their frames again through frameOfRow and firstRowOfFrame.
+    void setAllExpanded(bool expanded);
+    std::size_t frameOfRow(int row) const;
+    int firstRowOfFrame(std::size_t frame) const;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
     void append(std::int64_t msecsSinceEpoch, std::span<const std::uint8_t> frame, Kind kind);
-    std::size_t frameOfRow(int row) const;
     std::span<const std::uint8_t> frameBytes(std::size_t frame) const;
     std::string timeStamp(std::int64_t msecsSinceEpoch) const;
     std::string lineText(int row) const;
@@ -56,6 +63,7 @@ private:
     std::vector<std::int64_t> m_msecs;
     std::vector<Kind> m_kinds;
     std::vector<int> m_firstRow;
+    std::vector<bool> m_collapsed;
 
     int m_rowCount = 0;      // rows of every frame logged, queued ones included
     int m_insertedRows = 0;  // rows the views have been told about
