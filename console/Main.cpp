@@ -5,11 +5,8 @@
 #include "commands/Payload.h"
 #include "console/CommandDialog.h"
 #include "console/CommandPanel.h"
-<<<<<<< HEAD
-#include "console/ReaderMonitor.h"
-=======
 #include "console/OuterPlacement.h"
->>>>>>> main
+#include "console/ReaderMonitor.h"
 #include "console/TrafficLogModel.h"
 #include "console/TrafficLogView.h"
 #include "console/WindowPlacement.h"

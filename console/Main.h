@@ -32,11 +32,8 @@ class QTimer;
 namespace orvek {
 
 class CommandPanel;
-<<<<<<< HEAD
-class ReaderMonitor;
-=======
 class OuterPlacement;
->>>>>>> main
+class ReaderMonitor;
 class SerialLink;
 class TrafficLogModel;
 class TrafficLogView;
