@@ -115,6 +115,27 @@ void BM_TrafficLogView(benchmark::State& state)
     state.counters["heap_per_frame_B"] = heapGrowth / static_cast<double>(frames);
 }
 
+// Every frame collapsed, then the first one expanded again (the costliest single toggle: every
+// later frame's first row moves), then a screen painted at the end.
+void BM_TrafficLogViewCollapsed(benchmark::State& state)
+{
+    const std::int64_t frames = state.range(0);
+    QImage image = ScreenImage();
+    auto model = std::make_unique<TrafficLogModel>();
+    FillModel(*model, frames);
+    auto view = std::make_unique<TrafficLogView>();
+    view->setModel(model.get());
+    ShowScreen(*view);
+    QElapsedTimer timer;
+    timer.start();
+    view->collapseAll();
+    state.counters["collapse_all_ms"] = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    timer.restart();
+    model->setExpanded(0, true);
+    state.counters["toggle_first_ms"] = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    PaintAtTheEnd(state, *view, image);
+}
+
 // The same lines as strings in a stock tree: one item per line, every frame expanded.
 void BM_QTreeWidget(benchmark::State& state)
 {
@@ -158,6 +179,7 @@ BENCHMARK(BM_TrafficLogView)
     ->Arg(10'000'000)
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrafficLogViewCollapsed)->Arg(10'000'000)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QTreeWidget)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 // Fonts, styles and caches that Qt sets up at the first paint are not the log's.

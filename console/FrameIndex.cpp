@@ -16,6 +16,16 @@ void FrameIndex::append(std::uint32_t frame, int rows)
     m_rowCount += rows;
 }
 
+void FrameIndex::setRows(std::size_t position, int rows)
+{
+    const int change = rows - rowsAt(position);
+    if (change == 0) return;
+    m_entries[position] = rows == 2 ? (frameAt(position) | kTwoRows) : frameAt(position);
+    for (std::size_t block = position / kBlock + 1; block < m_blockRows.size(); ++block)
+        m_blockRows[block] = static_cast<std::uint32_t>(static_cast<int>(m_blockRows[block]) + change);
+    m_rowCount += change;
+}
+
 int FrameIndex::firstRowOf(std::size_t position) const
 {
     const std::size_t block = position / kBlock;

@@ -23,6 +23,21 @@ public:
     int rowsAt(std::size_t position) const { return (m_entries[position] & kTwoRows) ? 2 : 1; }
     int rowCount() const { return m_rowCount; }
 
+    // A frame's line count changed (its decoded line folded or unfolded).
+    void setRows(std::size_t position, int rows);
+    // Every frame's line count again, from rowsOf(frame).
+    template <typename RowsOf>
+    void recount(RowsOf rowsOf)
+    {
+        m_rowCount = 0;
+        for (std::size_t position = 0; position < m_entries.size(); ++position) {
+            if (position % kBlock == 0) m_blockRows[position / kBlock] = static_cast<std::uint32_t>(m_rowCount);
+            const int rows = rowsOf(frameAt(position));
+            m_entries[position] = rows == 2 ? (frameAt(position) | kTwoRows) : frameAt(position);
+            m_rowCount += rows;
+        }
+    }
+
     // The first row of the shown frame at position.
     int firstRowOf(std::size_t position) const;
     // The position of the shown frame that holds row (0 <= row < rowCount()).

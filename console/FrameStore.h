@@ -22,6 +22,9 @@ public:
     std::span<const std::uint8_t> bytes(std::size_t frame) const;
     std::int64_t msecs(std::size_t frame) const { return m_records[frame].msecs; }
     std::uint8_t frameClass(std::size_t frame) const { return static_cast<std::uint8_t>(m_records[frame].place >> 16); }
+    // A received frame's decoded line folded away.
+    bool collapsed(std::size_t frame) const { return (m_records[frame].place & kCollapsedBit) != 0; }
+    void setCollapsed(std::size_t frame, bool collapsed);
 
     // Heap held, chunks not yet filled included.
     std::size_t memoryBytes() const;
@@ -32,9 +35,12 @@ private:
 
     struct Record {
         std::int64_t msecs;
-        // Bits 24 and up: position of the first byte; 16 to 23: class; 0 to 15: length.
+        // Bits 25 and up: position of the first byte; 24: collapsed; 16 to 23: class; 0 to 15:
+        // length.
         std::uint64_t place;
     };
+    static constexpr unsigned kPositionShift = 25;
+    static constexpr std::uint64_t kCollapsedBit = std::uint64_t{1} << 24;
 
     ChunkedArray<Record> m_records;
     std::vector<std::unique_ptr<std::uint8_t[]>> m_byteChunks;

@@ -299,6 +299,11 @@ void TForm1::CreateControls()
     auto* clearItem = new QAction("Clear", TRV_rx);
     clearItem->setObjectName("Clear2");
     TRV_rx->addAction(clearItem);
+    auto* expandAllItem = new QAction("Espandi tutto", TRV_rx);
+    auto* collapseAllItem = new QAction("Comprimi tutto", TRV_rx);
+    TRV_rx->addActions({expandAllItem, collapseAllItem});
+    connect(expandAllItem, &QAction::triggered, TRV_rx, &TrafficLogView::expandAll);
+    connect(collapseAllItem, &QAction::triggered, TRV_rx, &TrafficLogView::collapseAll);
     TRV_rx->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(clearItem, &QAction::triggered, this, &TForm1::Clear2Click);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Clear2Click);

@@ -99,6 +99,49 @@ void TrafficLogModel::clear()
 
 std::size_t TrafficLogModel::frameCount() const { return m_store.size(); }
 
+void TrafficLogModel::setExpanded(int row, bool expanded)
+{
+    if (row < 0 || row >= m_insertedRows) return;
+    const std::size_t frame = frameOfRow(row);
+    if (frameKind(frame) != Kind::Received || m_store.collapsed(frame) == !expanded) return;
+    const int childRow = firstRowOfFrame(frame) + 1;
+    const int change = expanded ? 1 : -1;
+    if (expanded)
+        beginInsertRows({}, childRow, childRow);
+    else
+        beginRemoveRows({}, childRow, childRow);
+    m_store.setCollapsed(frame, !expanded);
+    for (std::size_t later = frame + 1; later < m_firstRow.size(); ++later)
+        m_firstRow[later] = static_cast<std::uint32_t>(static_cast<int>(m_firstRow[later]) + change);
+    m_rowCount += change;
+    if (!showsEverything()) {
+        const std::size_t position = m_index.lowerBound(static_cast<std::uint32_t>(frame));
+        m_index.setRows(position, expanded ? 2 : 1);
+    }
+    m_insertedRows += change;
+    if (expanded)
+        endInsertRows();
+    else
+        endRemoveRows();
+}
+
+void TrafficLogModel::setAllExpanded(bool expanded)
+{
+    if (m_store.size() == 0) return;
+    beginResetModel();
+    int row = 0;
+    for (std::size_t frame = 0; frame < m_store.size(); ++frame) {
+        m_store.setCollapsed(frame, frameKind(frame) == Kind::Received && !expanded);
+        m_firstRow[frame] = static_cast<std::uint32_t>(row);
+        row += rowsOf(frame);
+    }
+    m_rowCount = row;
+    m_index.recount([this](std::size_t frame) { return rowsOf(frame); });
+    // Frames the filter has not reached yet are counted when it does.
+    m_insertedRows = showsEverything() ? m_rowCount : m_index.rowCount();
+    endResetModel();
+}
+
 void TrafficLogModel::setFilter(const LogFilterCriteria& criteria)
 {
     if (criteria == m_filter.criteria()) return;
@@ -165,6 +208,19 @@ std::size_t TrafficLogModel::frameOfRow(int row) const
     return low;
 }
 
+int TrafficLogModel::firstRowOfFrame(std::size_t frame) const
+{
+    if (m_insertedRows == 0) return 0;
+    int row = m_insertedRows - 1;
+    if (showsEverything()) {
+        if (frame < m_firstRow.size()) row = std::min(row, firstRowOf(frame));
+    } else {
+        const std::size_t position = m_index.lowerBound(static_cast<std::uint32_t>(frame));
+        if (position < m_index.size()) row = std::min(row, m_index.firstRowOf(position));
+    }
+    return row;
+}
+
 std::optional<int> TrafficLogModel::rowOfFrame(std::size_t frame) const
 {
     if (frame >= m_store.size()) return std::nullopt;
@@ -222,6 +278,8 @@ QVariant TrafficLogModel::data(const QModelIndex& index, int role) const
             return level;
         case HasChildRole:
             return level == 0 && frameKind(frame) == Kind::Received;
+        case ExpandedRole:
+            return frameKind(frame) == Kind::Received && !m_store.collapsed(frame);
         case FrameRole:
             return static_cast<qulonglong>(frame);
         default:

@@ -20,7 +20,8 @@ namespace orvek {
 // The traffic log as a flat list of lines: one frame line per frame sent or received, and
 // under each received frame its decoded line (LevelRole 1). Keeps compact records (bytes,
 // time stamp, class) and makes the markup text of a line only when it is asked for. Appended
-// lines are queued and inserted once per event-loop turn.
+// lines are queued and inserted once per event-loop turn. A received frame's decoded line can
+// be collapsed away (one bit per frame); lines arrive expanded.
 //
 // A filter shows only some frames, each with both its lines: the frames shown are an index
 // of frame numbers, extended as frames arrive and rebuilt in slices after the filter changes,
@@ -29,7 +30,7 @@ class TrafficLogModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum class Kind : std::uint8_t { Sent, NotSent, Received };
-    enum Role { LevelRole = Qt::UserRole + 1, HasChildRole, PlainTextRole, FrameRole };
+    enum Role { LevelRole = Qt::UserRole + 1, HasChildRole, ExpandedRole, PlainTextRole, FrameRole };
 
     explicit TrafficLogModel(QObject* parent = nullptr);
     ~TrafficLogModel() override;
@@ -47,6 +48,11 @@ public:
     // Frames logged, queued ones included.
     std::size_t frameCount() const;
 
+    // row: a line of a received frame. Removes or inserts its decoded line.
+    void setExpanded(int row, bool expanded);
+    // One reset; the views find their frames again through frameOfRow and firstRowOfFrame.
+    void setAllExpanded(bool expanded);
+
     // Filtering. Setting criteria resets the rows and starts testing every frame again.
     void setFilter(const LogFilterCriteria& criteria);
     const LogFilterCriteria& filter() const { return m_filter.criteria(); }
@@ -59,6 +65,9 @@ public:
 
     // Frames.
     std::size_t frameOfRow(int row) const;
+    // The row of a frame's first line, or of the first frame shown after it (the last row when
+    // none is); 0 in an empty view.
+    int firstRowOfFrame(std::size_t frame) const;
     // The row of a frame's first line; nullopt when the filter hides it.
     std::optional<int> rowOfFrame(std::size_t frame) const;
     std::span<const std::uint8_t> frameBytes(std::size_t frame) const { return m_store.bytes(frame); }
@@ -89,7 +98,10 @@ private:
     void testFrames(std::size_t until);
     void filterSlice();
     bool showsEverything() const { return m_filter.criteria().showsEverything(); }
-    int rowsOf(std::size_t frame) const { return frameKind(frame) == Kind::Received ? 2 : 1; }
+    int rowsOf(std::size_t frame) const
+    {
+        return frameKind(frame) == Kind::Received && !m_store.collapsed(frame) ? 2 : 1;
+    }
     int firstRowOf(std::size_t frame) const { return static_cast<int>(m_firstRow[frame]); }
     std::string timeStamp(std::int64_t msecsSinceEpoch) const;
     std::string lineText(std::size_t frame, int level) const;

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -105,6 +106,53 @@ void TrafficLogView::reset()
     verticalScrollBar()->setValue(0);
     // Lay out now rather than at the next turn, so that a clear costs one repaint, not two.
     doItemsLayout();
+}
+
+QRect TrafficLogView::expanderRect(int row) const
+{
+    const QRect rect = rowRect(row);
+    return {rect.left() - kIndentation, rect.top(), kIndentation, kRowHeight};
+}
+
+bool TrafficLogView::setExpanded(int row, bool expanded)
+{
+    const QModelIndex index = model()->index(row, 0, rootIndex());
+    const int frameRow = row - index.data(TrafficLogModel::LevelRole).toInt();
+    const QModelIndex frameLine = model()->index(frameRow, 0, rootIndex());
+    if (!frameLine.data(TrafficLogModel::HasChildRole).toBool()) return false;
+    if (frameLine.data(TrafficLogModel::ExpandedRole).toBool() == expanded) return false;
+    // The decoded line goes away under the cursor: its frame line takes the cursor.
+    if (row != frameRow) setCurrentIndex(frameLine);
+    static_cast<TrafficLogModel*>(model())->setExpanded(frameRow, expanded);
+    return true;
+}
+
+void TrafficLogView::expandAll() { setAllExpanded(true); }
+
+void TrafficLogView::collapseAll() { setAllExpanded(false); }
+
+void TrafficLogView::setAllExpanded(bool expanded)
+{
+    auto* log = static_cast<TrafficLogModel*>(model());
+    if (rows() == 0) return;
+    const int topRow = std::clamp(rowAt(0), 0, rows() - 1);
+    const std::size_t topFrame = log->frameOfRow(topRow);
+    const qint64 topShift = contentTop() - qint64{topRow} * kRowHeight;
+    const QModelIndex current = currentIndex();
+    const bool hadCurrent = current.isValid();
+    const std::size_t currentFrame = hadCurrent ? log->frameOfRow(current.row()) : 0;
+    const int horizontal = horizontalScrollBar()->value();
+    const int contentWidth = m_contentWidth;
+    log->setAllExpanded(expanded);
+    m_contentWidth = contentWidth;
+    updateScrollRanges();
+    if (hadCurrent) {
+        selectionModel()->setCurrentIndex(log->index(log->firstRowOfFrame(currentFrame)),
+                                          QItemSelectionModel::ClearAndSelect);
+    }
+    const qint64 top = qint64{log->firstRowOfFrame(topFrame)} * kRowHeight + topShift;
+    verticalScrollBar()->setValue(static_cast<int>(m_pixelUnits ? top : top / kRowHeight));
+    horizontalScrollBar()->setValue(horizontal);
 }
 
 QModelIndex TrafficLogView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers)
@@ -236,7 +284,8 @@ void TrafficLogView::paintEvent(QPaintEvent* event)
             QStyleOption branch;
             branch.initFrom(this);
             branch.rect = QRect(option.rect.left() - kIndentation, option.rect.top(), kIndentation, kRowHeight);
-            branch.state = QStyle::State_Item | QStyle::State_Children | QStyle::State_Open;
+            branch.state = QStyle::State_Item | QStyle::State_Children;
+            if (index.data(TrafficLogModel::ExpandedRole).toBool()) branch.state |= QStyle::State_Open;
             style()->drawPrimitive(QStyle::PE_IndicatorBranch, &branch, &painter, this);
         }
         itemDelegate()->paint(&painter, option, index);
@@ -255,6 +304,13 @@ void TrafficLogView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+    const bool collapseKey = event->key() == Qt::Key_Left || event->key() == Qt::Key_Minus;
+    const bool expandKey = event->key() == Qt::Key_Right || event->key() == Qt::Key_Plus;
+    if (current >= 0 && (collapseKey || expandKey) && setExpanded(current, expandKey)) {
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
         horizontalScrollBar()->triggerAction(event->key() == Qt::Key_Left ? QScrollBar::SliderSingleStepSub
                                                                           : QScrollBar::SliderSingleStepAdd);
@@ -262,6 +318,19 @@ void TrafficLogView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QAbstractItemView::keyPressEvent(event);
+}
+
+void TrafficLogView::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() &&
+        index.data(TrafficLogModel::HasChildRole).toBool() &&
+        expanderRect(index.row()).contains(event->position().toPoint())) {
+        setExpanded(index.row(), !index.data(TrafficLogModel::ExpandedRole).toBool());
+        event->accept();
+        return;
+    }
+    QAbstractItemView::mousePressEvent(event);
 }
 
 void TrafficLogView::focusInEvent(QFocusEvent* event)

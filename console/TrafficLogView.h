@@ -7,7 +7,8 @@ namespace orvek {
 // The traffic log's view over the flat TrafficLogModel: fixed 16-pixel rows, decoded lines
 // indented one level, one current row. It keeps nothing per row and paints only the rows in
 // sight, so its cost does not grow with the log. Appending never scrolls it or moves its
-// selection.
+// selection. A received frame's line has an expander: a click on it, Left/Right or -/+
+// collapse and expand the frame's decoded line.
 class TrafficLogView : public QAbstractItemView {
     Q_OBJECT
 public:
@@ -21,6 +22,10 @@ public:
     QModelIndex indexAt(const QPoint& point) const override;
     void reset() override;
 
+    // Keep the current line and the top of the view on their frames.
+    void expandAll();
+    void collapseAll();
+
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
@@ -33,6 +38,7 @@ protected:
 
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -46,6 +52,10 @@ private:
     QRect rowRect(int row) const;
     int fullRowsInView() const;
     void updateScrollRanges();
+    QRect expanderRect(int row) const;
+    // row: any line of a received frame; false when the frame is already so or has no child.
+    bool setExpanded(int row, bool expanded);
+    void setAllExpanded(bool expanded);
 
     int m_contentWidth = 0;     // widest line painted since the last reset
     bool m_pixelUnits = false;  // vertical scroll bar counts pixels rather than rows

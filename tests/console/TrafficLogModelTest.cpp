@@ -152,6 +152,127 @@ TEST(TrafficLogModelTest, MixedFramesKeepTheirOrder)
     }
 }
 
+// The tester reports through qWarning; any warning fails the test.
+class ModelWarnings {
+public:
+    ModelWarnings() { s_count = 0, m_previous = qInstallMessageHandler(&Count); }
+    ~ModelWarnings() { qInstallMessageHandler(m_previous); }
+    int count() const { return s_count; }
+
+private:
+    static void Count(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type == QtDebugMsg || type == QtInfoMsg) return;
+        ++s_count;
+        ADD_FAILURE() << message.toStdString();
+    }
+    static inline int s_count = 0;
+    QtMessageHandler m_previous;
+};
+
+// The model tester watching a model for the life of a test, failing it on any warning.
+class ModelTesterGuard {
+public:
+    explicit ModelTesterGuard(QAbstractItemModel& model)
+        : m_tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning)
+    {
+    }
+    ~ModelTesterGuard() { EXPECT_EQ(m_warnings.count(), 0); }
+
+private:
+    ModelWarnings m_warnings;
+    QAbstractItemModelTester m_tester;
+};
+
+// Received frames 0x10, 0x11 and 0x12 with a sent frame between the first two: each row's
+// text names its frame, so a shifted row shows.
+class TrafficLogExpanderTest : public ::testing::Test {
+protected:
+    TrafficLogExpanderTest()
+    {
+        appendReceived(0x10);
+        m_model.appendSent(0, Bytes{0x00, 0x05, 0x01, 0x00, 0x00, 0x00, 0x03, 0x0D, 0x0A}, true);
+        appendReceived(0x11);
+        appendReceived(0x12);
+        m_model.flush();
+    }
+
+    void appendReceived(std::uint8_t readerId)
+    {
+        m_model.appendReceived(0, Received({0x00, 0x8F, readerId, 0x00, 0x00, 0x00, std::uint8_t(0x8F + readerId),
+                                            0x0D, 0x0A}));
+    }
+
+    // One letter a row: F frame line of a received frame (lower case when collapsed), S sent,
+    // c decoded line; then the reader ID of the frame.
+    std::string rows() const
+    {
+        std::string shape;
+        for (int row = 0; row < m_model.rowCount(); ++row) {
+            const QModelIndex index = m_model.index(row);
+            const std::string line = Line(m_model, row, TrafficLogModel::PlainTextRole);
+            if (index.data(TrafficLogModel::LevelRole).toInt() == 1)
+                shape += "c";
+            else if (!index.data(TrafficLogModel::HasChildRole).toBool())
+                shape += "S";
+            else
+                shape += index.data(TrafficLogModel::ExpandedRole).toBool() ? "F" : "f";
+            const std::size_t hex = line.find("008F");
+            if (hex != std::string::npos) shape += line.substr(hex + 4, 2);
+            shape += ' ';
+        }
+        return shape;
+    }
+
+    TrafficLogModel m_model;
+};
+
+TEST_F(TrafficLogExpanderTest, CollapsingRemovesOnlyTheDecodedLineOfItsFrame)
+{
+    const ModelTesterGuard guard(m_model);
+    EXPECT_EQ(rows(), "F10 c S F11 c F12 c ");
+    QSignalSpy removed(&m_model, &QAbstractItemModel::rowsRemoved);
+    m_model.setExpanded(0, false);
+    EXPECT_EQ(rows(), "f10 S F11 c F12 c ");
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 1);
+    EXPECT_EQ(removed[0][2].toInt(), 1);
+
+    m_model.setExpanded(4, false);
+    EXPECT_EQ(rows(), "f10 S F11 c f12 ");
+    // A sent line and a line already collapsed stay as they are.
+    m_model.setExpanded(1, false);
+    m_model.setExpanded(0, false);
+    EXPECT_EQ(removed.count(), 2);
+
+    m_model.setExpanded(0, true);
+    EXPECT_EQ(rows(), "F10 c S F11 c f12 ");
+    m_model.setExpanded(5, true);
+    EXPECT_EQ(rows(), "F10 c S F11 c F12 c ");
+}
+
+TEST_F(TrafficLogExpanderTest, AllAtOnceAndLaterFramesArriveExpanded)
+{
+    const ModelTesterGuard guard(m_model);
+    QSignalSpy reset(&m_model, &QAbstractItemModel::modelReset);
+    m_model.setAllExpanded(false);
+    EXPECT_EQ(rows(), "f10 S f11 f12 ");
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(m_model.firstRowOfFrame(3), 3);
+    EXPECT_EQ(m_model.frameOfRow(3), 3u);
+
+    // Queued frames as well as flushed ones.
+    appendReceived(0x13);
+    QCoreApplication::processEvents();
+    appendReceived(0x14);
+    m_model.flush();
+    EXPECT_EQ(rows(), "f10 S f11 f12 F13 c F14 c ");
+
+    m_model.setAllExpanded(true);
+    EXPECT_EQ(rows(), "F10 c S F11 c F12 c F13 c F14 c ");
+    EXPECT_EQ(m_model.firstRowOfFrame(5), 9);
+}
+
 class TrafficLogBatchTest : public ::testing::Test {
 protected:
     void appendFrames(int count)
@@ -222,24 +343,6 @@ TEST_F(TrafficLogBatchTest, ClearingAnEmptyLogDoesNothing)
     m_model.clear();
     EXPECT_EQ(m_reset.count(), 0);
 }
-
-// The tester reports through qWarning; any warning fails the test.
-class ModelWarnings {
-public:
-    ModelWarnings() { s_count = 0, m_previous = qInstallMessageHandler(&Count); }
-    ~ModelWarnings() { qInstallMessageHandler(m_previous); }
-    int count() const { return s_count; }
-
-private:
-    static void Count(QtMsgType type, const QMessageLogContext&, const QString& message)
-    {
-        if (type == QtDebugMsg || type == QtInfoMsg) return;
-        ++s_count;
-        ADD_FAILURE() << message.toStdString();
-    }
-    static inline int s_count = 0;
-    QtMessageHandler m_previous;
-};
 
 TEST_F(TrafficLogBatchTest, PassesTheModelTesterWhileAppendingAndClearing)
 {

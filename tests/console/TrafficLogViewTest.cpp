@@ -154,6 +154,90 @@ INSTANTIATE_TEST_SUITE_P(Keys, TrafficLogKeyTest,
                                            KeyCase{"Home", Qt::Key_Home, 40, 0}, KeyCase{"End", Qt::Key_End, 4, 99}),
                          [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
+bool Expanded(const QModelIndex& index) { return index.data(TrafficLogModel::ExpandedRole).toBool(); }
+
+struct ExpanderKeyCase {
+    const char* name;
+    Qt::Key key;
+    int current;              // in 50 expanded passings; row 9 collapsed first when collapsedFirst
+    bool collapsedFirst;
+    bool expandedAfter;       // the state of frame 4 (rows 8 and 9) after the key
+    int currentAfter;
+    bool scrollsSideways;
+};
+
+class TrafficLogExpanderKeyTest : public TrafficLogViewTest, public ::testing::WithParamInterface<ExpanderKeyCase> {};
+
+TEST_P(TrafficLogExpanderKeyTest, CollapsesOrExpandsTheCurrentFrame)
+{
+    const ExpanderKeyCase& param = GetParam();
+    appendPassings(50);
+    render();
+    if (param.collapsedFirst) m_model.setExpanded(8, false);
+    makeCurrent(param.current);
+    m_view.setFocus();
+    QTest::keyClick(&m_view, param.key);
+    EXPECT_EQ(Expanded(m_model.index(8)), param.expandedAfter);
+    EXPECT_EQ(m_model.rowCount(), param.expandedAfter ? 100 : 99);
+    EXPECT_EQ(currentRow(), param.currentAfter);
+    EXPECT_EQ(m_view.horizontalScrollBar()->value() > 0, param.scrollsSideways);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TrafficLogExpanderKeyTest,
+    ::testing::Values(ExpanderKeyCase{"LeftCollapses", Qt::Key_Left, 8, false, false, 8, false},
+                      ExpanderKeyCase{"MinusCollapses", Qt::Key_Minus, 8, false, false, 8, false},
+                      ExpanderKeyCase{"LeftOnTheDecodedLineCollapsesItsFrame", Qt::Key_Left, 9, false, false, 8,
+                                      false},
+                      ExpanderKeyCase{"RightExpands", Qt::Key_Right, 8, true, true, 8, false},
+                      ExpanderKeyCase{"PlusExpands", Qt::Key_Plus, 8, true, true, 8, false},
+                      ExpanderKeyCase{"LeftWhenCollapsedScrolls", Qt::Key_Left, 8, true, false, 8, false},
+                      ExpanderKeyCase{"RightWhenExpandedScrolls", Qt::Key_Right, 8, false, true, 8, true},
+                      ExpanderKeyCase{"PlusWhenExpandedDoesNothing", Qt::Key_Plus, 9, false, true, 9, false}),
+    [](const ::testing::TestParamInfo<ExpanderKeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TrafficLogViewTest, ClickOnTheExpanderTogglesWithoutSelecting)
+{
+    appendPassings(10);
+    makeCurrent(6);
+    const QPoint expander(TrafficLogView::kIndentation / 2, 2 * TrafficLogView::kRowHeight + 8);
+    const QImage expandedLook = render();
+    QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, expander);
+    EXPECT_FALSE(Expanded(m_model.index(2)));
+    EXPECT_EQ(m_model.rowCount(), 19);
+    EXPECT_EQ(currentRow(), 5);
+    EXPECT_NE(render().copy(0, 2 * TrafficLogView::kRowHeight, TrafficLogView::kIndentation, TrafficLogView::kRowHeight),
+              expandedLook.copy(0, 2 * TrafficLogView::kRowHeight, TrafficLogView::kIndentation,
+                                TrafficLogView::kRowHeight));
+
+    QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, expander);
+    EXPECT_TRUE(Expanded(m_model.index(2)));
+    EXPECT_EQ(m_model.rowCount(), 20);
+    EXPECT_EQ(currentRow(), 6);
+    // Left of a decoded line there is no expander: the click selects.
+    QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, expander + QPoint(0, TrafficLogView::kRowHeight));
+    EXPECT_EQ(currentRow(), 3);
+    EXPECT_EQ(m_model.rowCount(), 20);
+}
+
+TEST_F(TrafficLogViewTest, CollapseAllAndExpandAllKeepTheCurrentFrameAndTheTopFrame)
+{
+    appendPassings(100);
+    makeCurrent(61);  // the decoded line of frame 30
+    m_view.verticalScrollBar()->setValue(40 * TrafficLogView::kRowHeight + 5);  // frame 20 at the top
+    m_view.collapseAll();
+    EXPECT_EQ(m_model.rowCount(), 100);
+    EXPECT_EQ(currentRow(), 30);
+    EXPECT_TRUE(m_view.selectionModel()->isSelected(m_model.index(30)));
+    EXPECT_EQ(m_view.indexAt(QPoint(30, 0)).row(), 20);
+    EXPECT_EQ(m_view.verticalScrollBar()->value(), 20 * TrafficLogView::kRowHeight + 5);
+
+    m_view.expandAll();
+    EXPECT_EQ(m_model.rowCount(), 200);
+    EXPECT_EQ(currentRow(), 60);
+    EXPECT_EQ(m_view.indexAt(QPoint(30, 0)).row(), 40);
+}
+
 TEST_F(TrafficLogViewTest, ClickSelectsTheRowUnderTheMouse)
 {
     appendPassings(50);

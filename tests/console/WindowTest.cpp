@@ -375,6 +375,25 @@ TEST_F(TcpWindowTest, ClearEmptiesTheLogAndNothingElse)
     EXPECT_TRUE(logLines().isEmpty());
 }
 
+TEST_F(TcpWindowTest, ContextMenuCollapsesAndExpandsEveryReceivedFrame)
+{
+    QStringList menu;
+    for (const QAction* action : child<QAbstractItemView>("TRV_rx")->actions()) menu << action->text();
+    ASSERT_EQ(menu, QStringList({"Clear", "Espandi tutto", "Comprimi tutto"}));
+    connectToPeer();
+    sendFromPeer(FirmwareReply("ZTB Ver: 7.02"));
+    ASSERT_TRUE(waitFor([this] { return logLines().size() == 3; }));
+
+    const QList<QAction*> actions = child<QAbstractItemView>("TRV_rx")->actions();
+    actions[2]->trigger();
+    EXPECT_EQ(logLines().size(), 2);
+    // A frame received while the others are collapsed arrives expanded.
+    sendFromPeer(StatusReport(0, 24, 120));
+    ASSERT_TRUE(waitFor([this] { return logLines().size() == 4; }));
+    actions[1]->trigger();
+    EXPECT_EQ(logLines().size(), 5);
+}
+
 TEST_F(TcpWindowTest, PeerClosingIsFollowedByANewAttemptAndUntickingStopsRetrying)
 {
     connectToPeer();
