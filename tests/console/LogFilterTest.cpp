@@ -227,6 +227,30 @@ TEST(LogFilterModelTest, ClearingTheFilterShowsEveryFrameAgainAndClearEmptiesThe
     EXPECT_EQ(ShownFrames(model).size(), Passes(log[0], Only(kPassing)) ? 1u : 0u);
 }
 
+// Folding decoded lines while a filter is on keeps every shown frame's lines together.
+TEST(LogFilterModelTest, CollapsingUnderAFilterKeepsFramesAndTheirLines)
+{
+    const auto log = RandomLog(5, 400);
+    TrafficLogModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    for (std::size_t i = 0; i < log.size(); ++i) Append(model, log[i], static_cast<std::int64_t>(i));
+    model.setFilter(Only(kPassing | kStatus));
+    model.finishFiltering();
+    const std::vector<std::size_t> shown = ShownFrames(model);
+    const int rows = model.rowCount();
+    model.setExpanded(model.rowCount() / 2, false);
+    model.setExpanded(0, false);
+    EXPECT_EQ(model.rowCount(), rows - 2);
+    EXPECT_EQ(ShownFrames(model), shown);
+    EXPECT_EQ(model.frameOfRow(1), shown[1]);
+    model.setAllExpanded(false);
+    EXPECT_EQ(model.rowCount(), static_cast<int>(shown.size()));
+    model.setAllExpanded(true);
+    EXPECT_EQ(model.rowCount(), rows);
+    EXPECT_EQ(ShownFrames(model), shown);
+    for (std::size_t k = 0; k < shown.size(); k += 5) EXPECT_EQ(model.frameOfRow(model.firstRowOfFrame(shown[k])), shown[k]);
+}
+
 TEST(LogFilterModelTest, FindTextGoesBothWaysAndStopsAtTheEnds)
 {
     const auto log = RandomLog(11, 300);
