@@ -4,7 +4,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES := cmake make g++ pkg-config qt6-base-dev qt6-serialport-dev libgl-dev \
-            libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+            libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-crosextra-carlito \
+            xvfb openbox
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 CMAKE_FLAGS ?=
 ifeq ($(CI),true)
@@ -43,7 +44,7 @@ run: build
 # make demo: the console with a simulated reader on 127.0.0.1:4140, stopped when the console closes.
 demo: build
 	@log=$(BUILD)/demo-reader-sim.log; \
-	$(BUILD)/tools/orvek-reader-sim --listen 127.0.0.1:4140 > $$log 2>&1 & sim=$$!; \
+	$(BUILD)/simulator/orvek-reader-sim --listen 127.0.0.1:4140 > $$log 2>&1 & sim=$$!; \
 	trap 'kill $$sim 2>/dev/null; wait $$sim 2>/dev/null' EXIT INT TERM; \
 	for i in $$(seq 50); do grep -q '^listening on' $$log && break; kill -0 $$sim 2>/dev/null || break; sleep 0.1; done; \
 	if ! grep -q '^listening on' $$log; then cat $$log; echo "The simulated reader did not start."; exit 1; fi; \

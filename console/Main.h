@@ -32,6 +32,7 @@ class QTimer;
 namespace orvek {
 
 class CommandPanel;
+class OuterPlacement;
 class SerialLink;
 class TrafficLogModel;
 class TrafficLogView;
@@ -56,13 +57,15 @@ private:
 };
 
 // "ID reader": digits only, at most 3; a value above 250 becomes 250 when the field loses the
-// focus (text set by the program is left as it is until then).
+// focus or a frame is about to be sent (text set by the program is left as it is until then).
 class ReaderIdEdit : public QLineEdit {
     Q_OBJECT
 public:
     static constexpr int kLargestReaderId = 250;
 
     explicit ReaderIdEdit(QWidget* parent = nullptr);
+
+    void clampToLargest();
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
@@ -82,10 +85,6 @@ signals:
 
 // Dotted decimal IPv4 text, four numbers 0 to 255.
 bool IsIpv4Address(const QString& text);
-
-// rect moved inside desktop: back from the right and bottom edges first, then right of the
-// left edge and below the top edge.
-QRect ClampToDesktop(QRect rect, const QRect& desktop);
 
 // The console's main window.
 class TForm1 : public QWidget {
@@ -230,6 +229,7 @@ private:
     QList<ComPortInfo> m_ports;
     std::vector<AnchoredControl> m_anchored;
     bool m_shown = false;
+    OuterPlacement* m_placement = nullptr;
 };
 
 }  // namespace orvek

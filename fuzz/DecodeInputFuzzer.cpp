@@ -1,6 +1,6 @@
 #include "fuzz/Require.h"
-#include "tools/HexInput.h"
-#include "tools/TrafficDecoder.h"
+#include "cli/HexInput.h"
+#include "cli/TrafficDecoder.h"
 
 #include <algorithm>
 #include <cstddef>

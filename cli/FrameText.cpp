@@ -1,0 +1,96 @@
+#include "cli/FrameText.h"
+
+#include "decoding/DecodeFrame.h"
+#include "decoding/FieldTable.h"
+#include "protocol/LogLines.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace orvek {
+
+namespace {
+
+// Only the tags that log lines are made of are taken out: a decoded firmware text may hold
+// any other "<".
+std::size_t TagLengthAt(std::string_view text, std::size_t at)
+{
+    constexpr std::array<std::string_view, 3> kPlainTags{"<B>", "</B>", "</FONT>"};
+    for (const std::string_view tag : kPlainTags) {
+        if (text.substr(at, tag.size()) == tag) return tag.size();
+    }
+    const std::string_view rest = text.substr(at);
+    if (rest.starts_with("<FONT ") || rest.starts_with("<FONT>")) {
+        const std::size_t close = rest.find('>');
+        if (close != std::string_view::npos) return close + 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string PlainText(std::string_view markup)
+{
+    std::string text;
+    text.reserve(markup.size());
+    for (std::size_t at = 0; at < markup.size();) {
+        const std::size_t tag = markup[at] == '<' ? TagLengthAt(markup, at) : 0;
+        if (tag > 0) {
+            at += tag;
+        } else {
+            text += markup[at++];
+        }
+    }
+    return text;
+}
+
+std::string CheckVerdict(std::uint32_t sum, std::uint32_t checksumField)
+{
+    if (sum == checksumField) return " CK ok (sum " + std::to_string(sum) + ")";
+    return " CK mismatch (field " + std::to_string(checksumField) + ", sum " + std::to_string(sum) + ")";
+}
+
+std::vector<std::string> FrameLines(const ReceivedFrame& frame, FrameStyle style, std::string_view timeStamp)
+{
+    const std::string decoded = DecodeFrame(frame.bytes).line;
+    switch (style) {
+        case FrameStyle::Plain: {
+            std::string line =
+                decoded.empty() ? "code " + std::to_string(frame.bytes[1]) + ": no decoded line" : PlainText(decoded);
+            return {line + CheckVerdict(frame.sum, frame.checksumField)};
+        }
+        case FrameStyle::Markup:
+            return {DecodedChildLine(decoded, frame.sum, frame.checksumField)};
+        case FrameStyle::Log:
+            return {ReceivedFrameLine(timeStamp, frame.bytes, frame.sum, frame.checksumField),
+                    DecodedChildLine(decoded, frame.sum, frame.checksumField)};
+    }
+    return {};
+}
+
+std::vector<std::string> FieldTableLines(std::span<const std::uint8_t> frame)
+{
+    std::vector<std::string> lines;
+    if (frame.size() < 3) return lines;
+    for (const FieldRow& row : FrameFieldRows(frame, ReceivedFieldLayout(frame[1]))) {
+        const std::string bytes = HexDump(frame.subspan(row.offset, row.size));
+        std::array<char, 64> head{};
+        std::snprintf(head.data(), head.size(), "  %4zu %3zu  ", row.offset, row.size);
+        std::string line = head.data() + row.name;
+        line.resize(std::max(line.size() + 1, std::size_t{36}), ' ');
+        line += bytes;
+        line.resize(std::max(line.size() + 1, std::size_t{50}), ' ');
+        lines.push_back(line + row.value);
+    }
+    return lines;
+}
+
+std::string NowTimeStamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toStdString();
+}
+
+}  // namespace orvek
