@@ -54,8 +54,11 @@ demo: build
 bench: build
 	$(BUILD)/bench/bench_receive
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_log
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_filter
 	$(BUILD)/bench/bench_memory
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_flood
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_flood 100000 --no-record
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_session
 
 clean:
 	rm -rf $(BUILD)

@@ -7,6 +7,7 @@
 #include "console/CommandPanel.h"
 #include "console/OuterPlacement.h"
 #include "console/LogExportDialog.h"
+#include "console/ReaderMonitor.h"
 #include "console/SessionRecorder.h"
 #include "console/SessionWindow.h"
 #include "console/TrafficLogModel.h"
@@ -329,6 +330,7 @@ void TForm1::CreateControls()
     trafficLayout->setSpacing(0);
     trafficLayout->addWidget(TRV_rx, 1);
     m_logTabs->addTab(m_trafficPage, "Traffico");
+    m_monitor = new ReaderMonitor(m_logTabs, m_toolsMenu, this);
     Anchor(m_logTabs, {8, 56, 806, 680}, LeftEdge | TopEdge | RightEdge | BottomEdge);
 
     EXB_menu = new CommandPanel("SEZ_main", "Comandi", m_actions, client);
@@ -398,6 +400,10 @@ void TForm1::ConnectLinks()
     connect(m_serial, &SerialLink::closed, this, &TForm1::VaComm1Close);
     connect(m_serial, &SerialLink::rxChar, this, &TForm1::VaComm1RxChar);
     connect(m_serial, &SerialLink::deviceLost, this, &TForm1::VaComm1DeviceLost);
+
+    connect(m_monitor, &ReaderMonitor::sendRequested, this,
+            [this](const std::vector<std::uint8_t>& message) { SendFrame(message); });
+    connect(m_monitor, &ReaderMonitor::setClockRequested, this, [this] { Action(3)->trigger(); });
 }
 
 void TForm1::SetTabOrder()
@@ -488,6 +494,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::FormClose()
 {
+    m_monitor->windowClosing();
     TIM_IPConnect->stop();
     m_settings.setIpAddress(AdvIPEdit1->text());
     m_settings.setComm(CBX_com->currentIndex() >= 0 ? CBX_com->currentText() : QString());
@@ -622,10 +629,11 @@ void TForm1::LogSentFrame(const SentFrame& frame, bool taken)
 
 void TForm1::LogReceivedFrame(const ReceivedFrame& frame)
 {
-    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-    m_log->appendReceived(now, frame);
-    m_recorder->record(now, Direction::Received, frame.bytes);
+    const std::int64_t receivedMs = QDateTime::currentMSecsSinceEpoch();
+    m_log->appendReceived(receivedMs, frame);
+    m_recorder->record(receivedMs, Direction::Received, frame.bytes);
     DecodeFrame(frame);
+    m_monitor->frameReceived(frame, receivedMs);
 }
 
 void TForm1::DecodeFrame(const ReceivedFrame& frame)
@@ -701,10 +709,12 @@ void TForm1::WSocket1ChangeState(TcpLink::State, TcpLink::State newState)
         TIM_IPConnect->stop();
         m_tcpReceiver.Reset();
         LinkUp(LinkKind::Tcp, QString("%1:%2").arg(AdvIPEdit1->text()).arg(m_tcp->remotePort()));
+        m_monitor->linkChanged(true);
         Action(1)->trigger();
     } else if (newState == TcpLink::State::Closed) {
         m_recorder->stop();
         SetAddressBackground(kAddressIdle);
+        m_monitor->linkChanged(false);
         if (!TIM_IPConnect->isActive()) TIM_IPConnect->start();
     }
 }
@@ -801,6 +811,7 @@ void TForm1::VaComm1Open()
 {
     EXB_menu->setSectionExpanded(true);
     LinkUp(LinkKind::Serial, CBX_com->currentText());
+    m_monitor->linkChanged(true);
     Action(1)->trigger();
 }
 
@@ -808,6 +819,7 @@ void TForm1::VaComm1Close()
 {
     EXB_menu->setSectionExpanded(false);
     m_recorder->stop();
+    m_monitor->linkChanged(false);
 }
 
 void TForm1::VaComm1DeviceLost(const QString& errorText)

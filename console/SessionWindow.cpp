@@ -108,7 +108,6 @@ SessionWindow::SessionWindow(const QString& path, SessionReader reader, QWidget*
     layout->addWidget(m_statusBar);
     resize(1000, 700);
 
-    m_model->reserveFrames(static_cast<std::size_t>(std::max<std::int64_t>(m_reader->lastFrameId(), 0)));
     m_factsLabel->setText("Caricamento…");
     m_sliceTimer->setInterval(0);
     connect(m_sliceTimer, &QTimer::timeout, this, &SessionWindow::loadSlice);
