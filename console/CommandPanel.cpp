@@ -49,7 +49,8 @@ CommandPanel::CommandPanel(const QString& sectionName, const QString& sectionCap
     itemLayout->setContentsMargins(kItemSpacingHorizontal, kItemSpacingVertical, kItemSpacingHorizontal,
                                    kItemSpacingVertical);
     itemLayout->setSpacing(kItemSpacingVertical);
-    // Where Calibri is missing, a narrow face keeps the captions inside the 197-pixel panel.
+    // Carlito has Calibri's metrics; where neither is present, a narrow face keeps the captions
+    // inside the 197-pixel panel.
     const QFont itemFont = PanelFont({"Calibri", "Carlito", "DejaVu Sans Condensed"}, 15, false);
     for (QAction* action : actions) {
         auto* item = new QToolButton;

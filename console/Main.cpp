@@ -8,10 +8,12 @@
 #include "console/CommandPanel.h"
 #include "console/DataLabel.h"
 #include "console/Ipv4Address.h"
+#include "console/OuterPlacement.h"
 #include "console/PortComboBox.h"
 #include "console/ReaderIdEdit.h"
 #include "console/TrafficLogModel.h"
 #include "console/TrafficLogView.h"
+#include "console/WindowPlacement.h"
 #include "decoding/DecodeFrame.h"
 #include "links/SerialLink.h"
 #include "protocol/Envelope.h"
@@ -33,11 +35,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -76,15 +76,6 @@ QFont WindowFont()
 
 }  // namespace
 
-QRect ClampToDesktop(QRect rect, const QRect& desktop)
-{
-    if (rect.right() > desktop.right()) rect.moveRight(desktop.right());
-    if (rect.bottom() > desktop.bottom()) rect.moveBottom(desktop.bottom());
-    if (rect.left() < desktop.left()) rect.moveLeft(desktop.left());
-    if (rect.top() < desktop.top()) rect.moveTop(desktop.top());
-    return rect;
-}
-
 // --- building the window ---
 
 TForm1::TForm1(quint16 tcpPort, QWidget* parent)
@@ -100,6 +91,8 @@ TForm1::TForm1(quint16 tcpPort, QWidget* parent)
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
 
+    m_placement = new OuterPlacement(this);
+    connect(m_placement, &OuterPlacement::frameSizeChanged, this, &TForm1::ApplyMinimumSize);
     CreateActions();
     CreateMenus();
     CreateControls();
@@ -292,6 +285,7 @@ void TForm1::CreateControls()
     emptyPanel->setFixedWidth(100);
     m_firmwarePanel = new QLabel;
     m_firmwarePanel->setObjectName("firmwarePanel");
+    m_firmwarePanel->setTextFormat(Qt::PlainText);
     m_firmwarePanel->setMinimumWidth(50);
     HTMLStatusBar1->addWidget(m_clockPanel);
     HTMLStatusBar1->addWidget(emptyPanel);
@@ -444,11 +438,11 @@ void TForm1::FormDestroy()
 
 void TForm1::ApplyMinimumSize()
 {
-    // The minimum is an outer size; where the frame is thinner than the design's (or absent),
-    // the design width stays reachable.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    const QSize minimum = kMinimumOuterSize - frame;
-    setMinimumSize(std::min(minimum.width(), kDesignClientSize.width()), minimum.height());
+    // The smallest outer size holds the frame and the client area; the menu bar comes on top.
+    // Where the frame is thinner than the design's (or absent), the design width stays reachable.
+    const QSize client = kMinimumOuterSize - m_placement->frameSize();
+    setMinimumSize(std::min(client.width(), kDesignClientSize.width()),
+                   client.height() + m_menuBar->sizeHint().height());
 }
 
 void TForm1::RestorePlacement()
@@ -458,26 +452,15 @@ void TForm1::RestorePlacement()
     const QPoint centre((stored->left + stored->right) / 2, (stored->top + stored->bottom) / 2);
     const QScreen* target = QGuiApplication::screenAt(centre);
     if (!target) target = screen();
-    const double scale = target->logicalDotsPerInch() / 96.0;
-    // The stored edges are the outer ones, frame included.
-    QRect outer(stored->left, stored->top, static_cast<int>(std::lround((stored->right - stored->left) * scale)),
-                static_cast<int>(std::lround((stored->bottom - stored->top) * scale)));
-    if (!stored->maximized) outer = ClampToDesktop(outer, target->availableGeometry());
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    QRect client = outer.marginsRemoved(frame);
-    client.setSize(client.size().expandedTo(minimumSize()));
-    setGeometry(client);
-    if (stored->maximized) setWindowState(windowState() | Qt::WindowMaximized);
+    m_placement->place(RestoredOuterRect(*stored, target->logicalDotsPerInch() / 96.0, target->availableGeometry(),
+                                         minimumSize() + m_placement->frameSize()),
+                       stored->maximized);
 }
 
 void TForm1::StorePlacement()
 {
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QRect outer = isMaximized() ? normalGeometry().marginsAdded(frame) : frameGeometry();
-    const double scale = screen()->logicalDotsPerInch() / 96.0;
-    m_settings.setPlacement({outer.left(), outer.top(),
-                             outer.left() + static_cast<int>(std::lround(outer.width() / scale)),
-                             outer.top() + static_cast<int>(std::lround(outer.height() / scale)), isMaximized()});
+    m_settings.setPlacement(
+        StoredPlacement(m_placement->normalOuterRect(), screen()->logicalDotsPerInch() / 96.0, isMaximized()));
 }
 
 // --- commands ---
@@ -549,6 +532,8 @@ void TForm1::ApplyFirmwareVersion(std::int32_t majorVersion)
 
 void TForm1::SendFrame(std::span<const std::uint8_t> message)
 {
+    // The command items take no focus, so the field may still hold what was typed.
+    EDI_reader->clampToLargest();
     const SentFrame frame = BuildFrame(message, ReaderIdFromText(EDI_reader->text().toStdString()));
     if (m_serial->isOpen()) {
         const QByteArray bytes(reinterpret_cast<const char*>(frame.bytes.data()),

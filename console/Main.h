@@ -32,15 +32,12 @@ namespace orvek {
 
 class CommandPanel;
 class DataLabel;
+class OuterPlacement;
 class PortComboBox;
 class ReaderIdEdit;
 class SerialLink;
 class TrafficLogModel;
 class TrafficLogView;
-
-// rect moved inside desktop: back from the right and bottom edges first, then right of the
-// left edge and below the top edge.
-QRect ClampToDesktop(QRect rect, const QRect& desktop);
 
 // The console's main window.
 class TForm1 : public QWidget {
@@ -185,6 +182,7 @@ private:
     QList<ComPortInfo> m_ports;
     std::vector<AnchoredControl> m_anchored;
     bool m_shown = false;
+    OuterPlacement* m_placement = nullptr;
 };
 
 }  // namespace orvek

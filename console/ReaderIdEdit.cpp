@@ -11,11 +11,16 @@ ReaderIdEdit::ReaderIdEdit(QWidget* parent) : QLineEdit(parent)
     setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,3}"), this));
 }
 
-void ReaderIdEdit::focusOutEvent(QFocusEvent* event)
+void ReaderIdEdit::clampToLargest()
 {
     bool isNumber = false;
     const int value = text().toInt(&isNumber);
     if (isNumber && value > kLargestReaderId) setText(QString::number(kLargestReaderId));
+}
+
+void ReaderIdEdit::focusOutEvent(QFocusEvent* event)
+{
+    clampToLargest();
     QLineEdit::focusOutEvent(event);
 }
 

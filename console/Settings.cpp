@@ -20,7 +20,11 @@ std::optional<int> ReadInteger(const QSettings& store, const char* key)
 
 }  // namespace
 
-Settings::Settings() : m_store(QSettings::NativeFormat, QSettings::UserScope, "Orvek", "Pontivo") {}
+Settings::Settings() : m_store(QSettings::NativeFormat, QSettings::UserScope, "Orvek", "Pontivo")
+{
+    // A missing value gives its default, never one from an organisation-wide or system store.
+    m_store.setFallbacksEnabled(false);
+}
 
 QString Settings::ipAddress() const { return m_store.value(kIpAddressKey, kDefaultIpAddress).toString(); }
 

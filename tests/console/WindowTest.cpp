@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -28,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -345,14 +347,20 @@ TEST_F(TcpWindowTest, FirmwareReplySetsPanelAndCommandsAndStatusSetsReadouts)
     EXPECT_FALSE(action("ACT_20pcbeep")->isEnabled());
     for (const char* name : dependent) EXPECT_TRUE(action(name)->isEnabled()) << name;
 
+    // The reader's text is shown as it is: no tag is obeyed, no blank collapses.
+    sendFromPeer(FirmwareReply("<b>ZTB</b> Ver: 6.10 <"));
+    ASSERT_TRUE(waitFor([this] { return firmwarePanel()->text().contains("<b>"); }));
+    const QString shown = firmwarePanel()->text();
+    EXPECT_GE(firmwarePanel()->sizeHint().width(), firmwarePanel()->fontMetrics().horizontalAdvance(shown));
+
     sendFromPeer(StatusReport(1, 5, 126));
     ASSERT_TRUE(waitFor([this] { return !temperature().isEmpty(); }));
     EXPECT_EQ(temperature(), QString::fromUtf8("-5°"));
     EXPECT_EQ(power(), "12.6V");
 
-    // Sent (1), then two lines for each of the three frames received.
+    // Sent (1), then two lines for each of the four frames received.
     const QStringList lines = logLines();
-    ASSERT_EQ(lines.size(), 7);
+    ASSERT_EQ(lines.size(), 9);
     EXPECT_TRUE(lines[1].contains("Ricevuto: ")) << lines[1].toStdString();
     EXPECT_EQ(log()->data(log()->index(2), TrafficLogModel::LevelRole).toInt(), 1);
 }
@@ -545,6 +553,43 @@ TEST_F(TcpWindowTest, SetClockSendsTheLocalDateAndTime)
     EXPECT_EQ(frame[4], today.month());
     EXPECT_EQ(frame[5], today.day());
     EXPECT_EQ(frame[6], today.dayOfWeek() - 1);
+}
+
+TEST_F(TcpWindowTest, ReaderIdTypedAbove250IsClampedBeforeACommandIsSent)
+{
+    connectToPeer();
+    ASSERT_EQ(framesAtPeer(1).size(), 1u);
+    QLineEdit* edit = readerId();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "300");
+    QToolButton* readClock = nullptr;
+    for (QToolButton* item : panel()->findChildren<QToolButton*>()) {
+        if (item->defaultAction() == action("ACT_5leggiOra")) readClock = item;
+    }
+    ASSERT_NE(readClock, nullptr);
+    readClock->click();
+    const auto frames = framesAtPeer(1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames.front()[2], 250);
+    EXPECT_EQ(edit->text(), "250");
+}
+
+// Every caption fits in the width the open panel leaves for text, scroll bar included.
+TEST_F(WindowTest, CommandCaptionsFitInThePanel)
+{
+    openWindow();
+    panel()->setSectionExpanded(true);
+    QCoreApplication::processEvents();
+    const auto items = panel()->findChildren<QToolButton*>();
+    ASSERT_EQ(items.size(), 25);
+    const QWidget* section = items.front()->parentWidget();
+    const int textWidth = section->layout()->contentsRect().width();
+    EXPECT_GT(textWidth, 150);
+    for (const QToolButton* item : items) {
+        EXPECT_LE(item->fontMetrics().horizontalAdvance(item->text()), textWidth)
+            << item->text().toStdString() << " in " << QFontInfo(item->font()).family().toStdString();
+    }
 }
 
 TEST_F(TcpWindowTest, PanelItemsFollowTheirActions)
@@ -914,6 +959,25 @@ TEST_F(WindowTest, StoredAddressPortAndPlacementComeBack)
     ::close(master);
 }
 
+// Values left in an organisation-wide or system-wide store are not the user's.
+TEST_F(WindowTest, MissingSettingsGiveTheDefaultsWhateverOtherStoresHold)
+{
+    QTemporaryDir systemFolder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, systemFolder.path());
+    const auto fillOtherStore = [](QSettings&& other) {
+        other.setValue("IPAddr", "10.9.9.9");
+        other.setValue("comm", "(/dev/ttyS0) Porta di sistema");
+    };
+    fillOtherStore(QSettings(QSettings::NativeFormat, QSettings::UserScope, "Orvek"));
+    fillOtherStore(QSettings(QSettings::NativeFormat, QSettings::SystemScope, "Orvek", "Pontivo"));
+    fillOtherStore(QSettings(QSettings::NativeFormat, QSettings::SystemScope, "Orvek"));
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Orvek", "Pontivo").clear();
+    const Settings settings;
+    EXPECT_EQ(settings.ipAddress(), "192.168.0.100");
+    EXPECT_EQ(settings.comm(), "");
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Orvek").clear();
+}
+
 TEST_F(WindowTest, AbsentPortAndInvalidAddressFallBack)
 {
     {
@@ -928,24 +992,6 @@ TEST_F(WindowTest, AbsentPortAndInvalidAddressFallBack)
 
     closeWindow();
     EXPECT_EQ(Settings().comm(), "");
-}
-
-TEST(ClampToDesktopTest, MovesThePlacementInsideTheDesktop)
-{
-    const QRect desktop(0, 0, 1920, 1080);
-    struct Case {
-        const char* name;
-        QRect placement;
-        QRect expected;
-    };
-    const Case cases[] = {
-        {"inside", {100, 100, 1030, 700}, {100, 100, 1030, 700}},
-        {"past the right edge", {1500, 100, 1030, 700}, {890, 100, 1030, 700}},
-        {"past the bottom edge", {100, 900, 1030, 700}, {100, 380, 1030, 700}},
-        {"left of and above", {-50, -20, 1030, 700}, {0, 0, 1030, 700}},
-        {"wider than the desktop", {300, 0, 2000, 700}, {0, 0, 2000, 700}},
-    };
-    for (const Case& entry : cases) EXPECT_EQ(ClampToDesktop(entry.placement, desktop), entry.expected) << entry.name;
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+#include "console/OuterPlacement.h"
+
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
+
+namespace orvek {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How often and how long to look for the frame after placing; a window that has no frame by
+// then has none to wait for.
+constexpr auto kFrameCheckInterval = 50ms;
+constexpr int kFrameChecks = 60;
+
+}  // namespace
+
+OuterPlacement::OuterPlacement(QWidget* window) : QObject(window), m_window(window)
+{
+    window->installEventFilter(this);
+    m_frameCheck.setInterval(kFrameCheckInterval);
+    connect(&m_frameCheck, &QTimer::timeout, this, &OuterPlacement::checkFrame);
+}
+
+QSize OuterPlacement::frameSize() const
+{
+    const QWindow* handle = m_window->windowHandle();
+    if (!handle) return {};
+    const QMargins margins = handle->frameMargins();
+    return {std::max(0, margins.left() + margins.right()), std::max(0, margins.top() + margins.bottom())};
+}
+
+void OuterPlacement::place(const QRect& outer, bool maximized)
+{
+    m_pending = outer;
+    apply(outer);
+    if (maximized) m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
+    watchFrame();
+}
+
+void OuterPlacement::watchFrame()
+{
+    m_checksLeft = kFrameChecks;
+    m_frameCheck.start();
+}
+
+void OuterPlacement::apply(const QRect& outer)
+{
+    m_appliedFrameSize = frameSize();
+    m_window->move(outer.topLeft());
+    m_window->resize(outer.size() - m_appliedFrameSize);
+}
+
+QRect OuterPlacement::normalOuterRect() const
+{
+    if (!m_window->isMaximized()) return m_window->frameGeometry();
+    if (m_pending) return *m_pending;
+    const QRect normal = m_window->normalGeometry();
+    const QMargins margins = m_window->windowHandle() ? m_window->windowHandle()->frameMargins() : QMargins();
+    return normal.marginsAdded(margins);
+}
+
+void OuterPlacement::checkFrame()
+{
+    const QSize frame = frameSize();
+    if (frame != m_frameSize) {
+        m_frameSize = frame;
+        emit frameSizeChanged();
+    }
+    if (--m_checksLeft <= 0 || !frame.isNull()) m_frameCheck.stop();
+    if (m_pending && !m_window->isMaximized() && frame != m_appliedFrameSize) {
+        const QRect outer = *m_pending;
+        m_pending.reset();
+        apply(outer);
+    }
+}
+
+bool OuterPlacement::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::Show) watchFrame();
+    // Back from maximised before the frame was known: the normal rectangle is the one placed.
+    if (watched == m_window && event->type() == QEvent::WindowStateChange && m_pending && !m_window->isMaximized()) {
+        const QRect outer = *m_pending;
+        m_pending.reset();
+        QMetaObject::invokeMethod(this, [this, outer] { apply(outer); }, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+}  // namespace orvek
