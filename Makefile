@@ -54,6 +54,7 @@ demo: build
 bench: build
 	$(BUILD)/bench/bench_receive
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_log
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_filter
 	$(BUILD)/bench/bench_memory
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_flood
 

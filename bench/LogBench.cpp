@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -65,11 +66,22 @@ ReceivedFrame ReaderFrame(std::uint32_t n)
     return frame;
 }
 
-void FillModel(TrafficLogModel& model, std::int64_t frames)
+// Gives back the longest time one append took, with the insertion that follows it every
+// hundred frames as the event loop would do it, in milliseconds.
+double FillModel(TrafficLogModel& model, std::int64_t frames)
 {
-    for (std::int64_t i = 0; i < frames; ++i)
-        model.appendReceived(kFirstFrameMsecs + i * 50, ReaderFrame(static_cast<std::uint32_t>(i)));
+    constexpr std::int64_t kFramesPerTurn = 100;
+    std::int64_t longest = 0;
+    QElapsedTimer clock;
+    for (std::int64_t i = 0; i < frames; ++i) {
+        const ReceivedFrame frame = ReaderFrame(static_cast<std::uint32_t>(i));
+        clock.start();
+        model.appendReceived(kFirstFrameMsecs + i * 50, frame);
+        if (i % kFramesPerTurn == 0) model.flush();
+        longest = std::max<std::int64_t>(longest, clock.nsecsElapsed());
+    }
     model.flush();
+    return static_cast<double>(longest) / 1e6;
 }
 
 template <typename View>
@@ -104,7 +116,7 @@ void BM_TrafficLogView(benchmark::State& state)
     QElapsedTimer fill;
     fill.start();
     auto model = std::make_unique<TrafficLogModel>();
-    FillModel(*model, frames);
+    state.counters["longest_append_ms"] = FillModel(*model, frames);
     auto view = std::make_unique<TrafficLogView>();
     view->setModel(model.get());
     ShowScreen(*view);

@@ -1,11 +1,14 @@
 #include "cli/FrameText.h"
 
 #include "decoding/DecodeFrame.h"
+#include "decoding/FieldTable.h"
 #include "protocol/LogLines.h"
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace orvek {
 
@@ -66,6 +69,23 @@ std::vector<std::string> FrameLines(const ReceivedFrame& frame, FrameStyle style
                     DecodedChildLine(decoded, frame.sum, frame.checksumField)};
     }
     return {};
+}
+
+std::vector<std::string> FieldTableLines(std::span<const std::uint8_t> frame)
+{
+    std::vector<std::string> lines;
+    if (frame.size() < 3) return lines;
+    for (const FieldRow& row : FrameFieldRows(frame, ReceivedFieldLayout(frame[1]))) {
+        const std::string bytes = HexDump(frame.subspan(row.offset, row.size));
+        std::array<char, 64> head{};
+        std::snprintf(head.data(), head.size(), "  %4zu %3zu  ", row.offset, row.size);
+        std::string line = head.data() + row.name;
+        line.resize(std::max(line.size() + 1, std::size_t{36}), ' ');
+        line += bytes;
+        line.resize(std::max(line.size() + 1, std::size_t{50}), ' ');
+        lines.push_back(line + row.value);
+    }
+    return lines;
 }
 
 std::string NowTimeStamp()

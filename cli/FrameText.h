@@ -3,6 +3,7 @@
 #include "protocol/Frame.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ std::string CheckVerdict(std::uint32_t sum, std::uint32_t checksumField);
 
 // The lines printed for one frame, in order. timeStamp is used by FrameStyle::Log only.
 std::vector<std::string> FrameLines(const ReceivedFrame& frame, FrameStyle style, std::string_view timeStamp);
+
+// The frame's field table: one line per field, "  offset size  name  bytes  value", from the
+// start byte to CR LF, as the console's details pane shows it.
+std::vector<std::string> FieldTableLines(std::span<const std::uint8_t> frame);
 
 // The time stamp of the printed "Ricevuto" lines: local time, "yyyy-MM-dd hh:mm:ss.zzz".
 std::string NowTimeStamp();

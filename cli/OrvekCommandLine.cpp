@@ -25,7 +25,7 @@ namespace orvek {
 namespace {
 
 constexpr std::string_view kUsage = R"text(
-orvek decode [--tcp] [--markup | --log]
+orvek decode [--tcp] [--markup | --log] [--fields]
     Reads received traffic from standard input as it arrives (a pipe from a live link
     works) and prints one line for each frame that the console's receiver accepts.
     Input: hexadecimal bytes, white space, ':' and '-' ignored, through the serial
@@ -36,6 +36,8 @@ orvek decode [--tcp] [--markup | --log]
     "Ricevuto" line first, time-stamped "yyyy-MM-dd hh:mm:ss.zzz" (local time of the
     read that completed the frame). A frame left incomplete at the end of input is
     dropped, as the serial idle time-out would, and a note says so on standard error.
+    With --fields, each frame's lines are followed by its field table, one field a
+    line from the start byte to CR LF: offset, size, name, bytes and value.
 
 orvek encode NUMBER [NAME=VALUE ...] [--id TEXT] [--at "YYYY-MM-DD hh:mm:ss"] [--envelope]
     Prints the frame that the console sends for command NUMBER: the hexadecimal dump
@@ -118,7 +120,8 @@ int Fail(ToolStreams& io, std::string_view command, std::string_view reason)
 
 int RunDecode(std::span<const std::string> args, ToolStreams& io)
 {
-    static constexpr std::array<OptionRule, 3> kOptions{{{"--tcp", false}, {"--markup", false}, {"--log", false}}};
+    static constexpr std::array<OptionRule, 4> kOptions{
+        {{"--tcp", false}, {"--markup", false}, {"--log", false}, {"--fields", false}}};
     auto parsed = ParseArguments(args, kOptions);
     if (const auto* error = std::get_if<std::string>(&parsed)) return Fail(io, "decode", *error);
     const ParsedArguments& options = std::get<ParsedArguments>(parsed);
@@ -131,6 +134,7 @@ int RunDecode(std::span<const std::string> args, ToolStreams& io)
                              : options.Has("--markup") ? FrameStyle::Markup
                                                        : FrameStyle::Plain;
     TrafficDecoder decoder(kind, style, NowTimeStamp);
+    decoder.ShowFields(options.Has("--fields"));
     std::vector<char> buffer(4096);
     std::vector<std::string> lines;
     for (;;) {

@@ -42,6 +42,9 @@ void TrafficDecoder::Print(std::vector<std::string>& lines)
     const std::string timeStamp = m_style == FrameStyle::Log ? m_timeStamp() : std::string();
     for (const ReceivedFrame& frame : m_frames) {
         for (std::string& line : FrameLines(frame, m_style, timeStamp)) lines.push_back(std::move(line));
+        if (m_showFields) {
+            for (std::string& line : FieldTableLines(frame.bytes)) lines.push_back(std::move(line));
+        }
     }
     m_frames.clear();
 }

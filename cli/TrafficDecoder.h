@@ -26,6 +26,9 @@ public:
 
     TrafficDecoder(TrafficKind kind, FrameStyle style, TimeStampSource timeStamp);
 
+    // Each frame's lines are followed by its field table.
+    void ShowFields(bool show) { m_showFields = show; }
+
     // One read of input: appends the lines of every frame it completes. Bad input gives back
     // an error; the lines of the frames completed before it are appended all the same.
     std::optional<std::string> Feed(std::string_view text, std::vector<std::string>& lines);
@@ -49,6 +52,7 @@ private:
     std::vector<std::uint8_t> m_bytes;
     std::vector<ReceivedFrame> m_frames;
     std::size_t m_droppedAtEnd = 0;
+    bool m_showFields = false;
 };
 
 }  // namespace orvek

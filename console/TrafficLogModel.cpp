@@ -5,24 +5,25 @@
 #include "protocol/LogLines.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLocale>
 
-#include <algorithm>
+#include <chrono>
 
 namespace orvek {
 
 namespace {
 
+using namespace std::chrono_literals;
+
+// One slice of filtering keeps the event loop waiting at most this long.
+constexpr auto kFilterSlice = 20ms;
+constexpr std::size_t kFramesBetweenClockReads = 2048;
+
 // Code, reader ID and payload: everything between the start byte and the checksum field.
 std::uint32_t SumOf(std::span<const std::uint8_t> frame)
 {
     return frame.size() > 7 ? FrameSum(frame, 1, frame.size() - 7) : 0;
-}
-
-template <typename T>
-void Release(std::vector<T>& values)
-{
-    std::vector<T>().swap(values);
 }
 
 }  // namespace
@@ -36,69 +37,87 @@ TrafficLogModel::~TrafficLogModel() = default;
 
 void TrafficLogModel::appendSent(std::int64_t msecsSinceEpoch, std::span<const std::uint8_t> frame, bool taken)
 {
-    append(msecsSinceEpoch, frame, taken ? Kind::Sent : Kind::NotSent);
+    append(msecsSinceEpoch, frame, taken ? FrameDirection::Sent : FrameDirection::NotSent);
 }
 
 void TrafficLogModel::appendReceived(std::int64_t msecsSinceEpoch, const ReceivedFrame& frame)
 {
-    append(msecsSinceEpoch, frame.bytes, Kind::Received);
+    append(msecsSinceEpoch, frame.bytes, FrameDirection::Received);
 }
 
-void TrafficLogModel::append(std::int64_t msecsSinceEpoch, std::span<const std::uint8_t> frame, Kind kind)
+void TrafficLogModel::append(std::int64_t msecsSinceEpoch, std::span<const std::uint8_t> frame,
+                             FrameDirection direction)
 {
-    m_bytes.insert(m_bytes.end(), frame.begin(), frame.end());
-    m_frameEnd.push_back(m_bytes.size());
-    m_msecs.push_back(msecsSinceEpoch);
-    m_kinds.push_back(kind);
-    m_firstRow.push_back(m_rowCount);
-    m_collapsed.push_back(false);
-    m_rowCount += kind == Kind::Received ? 2 : 1;
+    const std::uint32_t number = m_store.append(msecsSinceEpoch, frame, ClassifyFrame(direction, frame));
+    m_firstRow.push_back(static_cast<std::uint32_t>(m_rowCount));
+    m_rowCount += rowsOf(number);
+    if (direction == FrameDirection::Sent && frame.size() > 1) m_pairing.AddSent(number, msecsSinceEpoch, frame[1]);
+    if (direction == FrameDirection::Received) m_pairing.AddReceived(number, msecsSinceEpoch, frame);
+    // A filter that has caught up tests each new frame once, as it comes.
+    if (showsEverything() || m_tested == number) testFrames(m_store.size());
     if (!m_flushQueued) {
         m_flushQueued = true;
         QMetaObject::invokeMethod(this, &TrafficLogModel::flush, Qt::QueuedConnection);
     }
 }
 
+void TrafficLogModel::testFrames(std::size_t until)
+{
+    if (!showsEverything()) {
+        for (std::size_t frame = m_tested; frame < until; ++frame) {
+            if (m_filter.passes(m_store, frame)) m_index.append(static_cast<std::uint32_t>(frame), rowsOf(frame));
+        }
+    }
+    m_tested = until;
+}
+
 void TrafficLogModel::flush()
 {
     m_flushQueued = false;
-    if (m_insertedRows == m_rowCount) return;
-    beginInsertRows({}, m_insertedRows, m_rowCount - 1);
-    m_insertedRows = m_rowCount;
+    const int rows = showsEverything() ? m_rowCount : m_index.rowCount();
+    if (m_insertedRows == rows) return;
+    beginInsertRows({}, m_insertedRows, rows - 1);
+    m_insertedRows = rows;
     endInsertRows();
+    emit countsChanged();
 }
 
 void TrafficLogModel::clear()
 {
-    if (m_kinds.empty()) return;
+    if (m_store.size() == 0) return;
     beginResetModel();
-    Release(m_bytes);
-    Release(m_frameEnd);
-    Release(m_msecs);
-    Release(m_kinds);
-    Release(m_firstRow);
-    Release(m_collapsed);
+    m_store.clear();
+    m_firstRow.clear();
+    m_pairing.Clear();
+    m_index.clear();
+    m_tested = 0;
     m_rowCount = 0;
     m_insertedRows = 0;
     endResetModel();
+    emit countsChanged();
 }
 
-std::size_t TrafficLogModel::frameCount() const { return m_kinds.size(); }
+std::size_t TrafficLogModel::frameCount() const { return m_store.size(); }
 
 void TrafficLogModel::setExpanded(int row, bool expanded)
 {
     if (row < 0 || row >= m_insertedRows) return;
     const std::size_t frame = frameOfRow(row);
-    if (m_kinds[frame] != Kind::Received || m_collapsed[frame] == !expanded) return;
-    const int childRow = m_firstRow[frame] + 1;
+    if (frameKind(frame) != Kind::Received || m_store.collapsed(frame) == !expanded) return;
+    const int childRow = firstRowOfFrame(frame) + 1;
     const int change = expanded ? 1 : -1;
     if (expanded)
         beginInsertRows({}, childRow, childRow);
     else
         beginRemoveRows({}, childRow, childRow);
-    m_collapsed[frame] = !expanded;
-    for (std::size_t later = frame + 1; later < m_firstRow.size(); ++later) m_firstRow[later] += change;
+    m_store.setCollapsed(frame, !expanded);
+    for (std::size_t later = frame + 1; later < m_firstRow.size(); ++later)
+        m_firstRow[later] = static_cast<std::uint32_t>(static_cast<int>(m_firstRow[later]) + change);
     m_rowCount += change;
+    if (!showsEverything()) {
+        const std::size_t position = m_index.lowerBound(static_cast<std::uint32_t>(frame));
+        m_index.setRows(position, expanded ? 2 : 1);
+    }
     m_insertedRows += change;
     if (expanded)
         endInsertRows();
@@ -108,17 +127,130 @@ void TrafficLogModel::setExpanded(int row, bool expanded)
 
 void TrafficLogModel::setAllExpanded(bool expanded)
 {
-    if (m_kinds.empty()) return;
+    if (m_store.size() == 0) return;
     beginResetModel();
     int row = 0;
-    for (std::size_t frame = 0; frame < m_kinds.size(); ++frame) {
-        m_collapsed[frame] = !expanded;
-        m_firstRow[frame] = row;
-        row += m_kinds[frame] == Kind::Received && expanded ? 2 : 1;
+    for (std::size_t frame = 0; frame < m_store.size(); ++frame) {
+        m_store.setCollapsed(frame, frameKind(frame) == Kind::Received && !expanded);
+        m_firstRow[frame] = static_cast<std::uint32_t>(row);
+        row += rowsOf(frame);
     }
     m_rowCount = row;
-    m_insertedRows = row;
+    m_index.recount([this](std::size_t frame) { return rowsOf(frame); });
+    // Frames the filter has not reached yet are counted when it does.
+    m_insertedRows = showsEverything() ? m_rowCount : m_index.rowCount();
     endResetModel();
+}
+
+void TrafficLogModel::setFilter(const LogFilterCriteria& criteria)
+{
+    if (criteria == m_filter.criteria()) return;
+    beginResetModel();
+    m_filter = LogFilter(criteria);
+    m_index.clear();
+    m_tested = 0;
+    testFrames(showsEverything() ? m_store.size() : 0);
+    m_insertedRows = showsEverything() ? m_rowCount : 0;
+    endResetModel();
+    emit countsChanged();
+    if (filtering() && !m_sliceQueued) {
+        m_sliceQueued = true;
+        QMetaObject::invokeMethod(this, &TrafficLogModel::filterSlice, Qt::QueuedConnection);
+    }
+}
+
+void TrafficLogModel::filterSlice()
+{
+    m_sliceQueued = false;
+    if (!filtering()) return;
+    QElapsedTimer clock;
+    clock.start();
+    while (m_tested < m_store.size() && std::chrono::milliseconds(clock.elapsed()) < kFilterSlice)
+        testFrames(std::min(m_store.size(), m_tested + kFramesBetweenClockReads));
+    flush();
+    emit filterProgress(m_tested, m_store.size());
+    if (filtering()) {
+        m_sliceQueued = true;
+        QMetaObject::invokeMethod(this, &TrafficLogModel::filterSlice, Qt::QueuedConnection);
+    }
+}
+
+void TrafficLogModel::finishFiltering()
+{
+    testFrames(m_store.size());
+    flush();
+    emit filterProgress(m_tested, m_store.size());
+}
+
+std::size_t TrafficLogModel::shownFrameCount() const { return showsEverything() ? m_store.size() : m_index.size(); }
+
+TrafficLogModel::Kind TrafficLogModel::frameKind(std::size_t frame) const
+{
+    const std::uint8_t frameClass = m_store.frameClass(frame);
+    if (frameClass & frame_class::kSent) return Kind::Sent;
+    if (frameClass & frame_class::kNotSent) return Kind::NotSent;
+    return Kind::Received;
+}
+
+std::size_t TrafficLogModel::frameOfRow(int row) const
+{
+    if (!showsEverything()) return m_index.frameAt(m_index.positionOfRow(row));
+    std::size_t low = 0;
+    std::size_t high = m_firstRow.size();
+    // The last frame whose first row is at or before row.
+    while (high - low > 1) {
+        const std::size_t middle = (low + high) / 2;
+        if (static_cast<int>(m_firstRow[middle]) <= row)
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+int TrafficLogModel::firstRowOfFrame(std::size_t frame) const
+{
+    if (m_insertedRows == 0) return 0;
+    int row = m_insertedRows - 1;
+    if (showsEverything()) {
+        if (frame < m_firstRow.size()) row = std::min(row, firstRowOf(frame));
+    } else {
+        const std::size_t position = m_index.lowerBound(static_cast<std::uint32_t>(frame));
+        if (position < m_index.size()) row = std::min(row, m_index.firstRowOf(position));
+    }
+    return row;
+}
+
+std::optional<int> TrafficLogModel::rowOfFrame(std::size_t frame) const
+{
+    if (frame >= m_store.size()) return std::nullopt;
+    std::optional<int> row;
+    if (showsEverything()) {
+        row = firstRowOf(frame);
+    } else {
+        const std::size_t position = m_index.lowerBound(static_cast<std::uint32_t>(frame));
+        if (position < m_index.size() && m_index.frameAt(position) == frame) row = m_index.firstRowOf(position);
+    }
+    if (row && *row >= m_insertedRows) return std::nullopt;
+    return row;
+}
+
+std::optional<std::size_t> TrafficLogModel::findText(const std::string& text, std::int64_t from, bool forward) const
+{
+    LogFilter search(LogFilterCriteria{frame_class::kAll, text, true});
+    const std::uint8_t classes = m_filter.criteria().classes;
+    const auto count = static_cast<std::int64_t>(m_store.size());
+    for (std::int64_t frame = forward ? from + 1 : from - 1; frame >= 0 && frame < count; frame += forward ? 1 : -1) {
+        const auto at = static_cast<std::size_t>(frame);
+        if ((m_store.frameClass(at) & classes) == 0) continue;
+        if (search.matchesText(m_store.bytes(at), m_store.frameClass(at))) return at;
+    }
+    return std::nullopt;
+}
+
+std::size_t TrafficLogModel::memoryBytes() const
+{
+    return m_store.memoryBytes() + m_firstRow.capacityBytes() + m_index.memoryBytes();
 }
 
 int TrafficLogModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_insertedRows; }
@@ -127,38 +259,32 @@ QVariant TrafficLogModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     const int row = index.row();
+    std::size_t frame = 0;
+    int level = 0;
+    if (showsEverything()) {
+        frame = frameOfRow(row);
+        level = row - firstRowOf(frame);
+    } else {
+        const std::size_t position = m_index.positionOfRow(row);
+        frame = m_index.frameAt(position);
+        level = row - m_index.firstRowOf(position);
+    }
     switch (role) {
         case Qt::DisplayRole:
-            return QString::fromStdString(lineText(row));
+            return QString::fromStdString(lineText(frame, level));
         case PlainTextRole:
-            return MarkupPlainText(QString::fromStdString(lineText(row)));
+            return MarkupPlainText(QString::fromStdString(lineText(frame, level)));
         case LevelRole:
-            return row - m_firstRow[frameOfRow(row)];
-        case HasChildRole: {
-            const std::size_t frame = frameOfRow(row);
-            return m_kinds[frame] == Kind::Received && row == m_firstRow[frame];
-        }
-        case ExpandedRole: {
-            const std::size_t frame = frameOfRow(row);
-            return m_kinds[frame] == Kind::Received && !m_collapsed[frame];
-        }
+            return level;
+        case HasChildRole:
+            return level == 0 && frameKind(frame) == Kind::Received;
+        case ExpandedRole:
+            return frameKind(frame) == Kind::Received && !m_store.collapsed(frame);
+        case FrameRole:
+            return static_cast<qulonglong>(frame);
         default:
             return {};
     }
-}
-
-std::size_t TrafficLogModel::frameOfRow(int row) const
-{
-    const auto after = std::upper_bound(m_firstRow.begin(), m_firstRow.end(), row);
-    return static_cast<std::size_t>(after - m_firstRow.begin()) - 1;
-}
-
-int TrafficLogModel::firstRowOfFrame(std::size_t frame) const { return m_firstRow[frame]; }
-
-std::span<const std::uint8_t> TrafficLogModel::frameBytes(std::size_t frame) const
-{
-    const std::uint64_t begin = frame == 0 ? 0 : m_frameEnd[frame - 1];
-    return std::span<const std::uint8_t>(m_bytes).subspan(begin, m_frameEnd[frame] - begin);
 }
 
 std::string TrafficLogModel::timeStamp(std::int64_t msecsSinceEpoch) const
@@ -169,21 +295,20 @@ std::string TrafficLogModel::timeStamp(std::int64_t msecsSinceEpoch) const
     return text.toStdString();
 }
 
-std::string TrafficLogModel::lineText(int row) const
+std::string TrafficLogModel::lineText(std::size_t frame, int level) const
 {
-    const std::size_t frame = frameOfRow(row);
-    const std::span<const std::uint8_t> bytes = frameBytes(frame);
+    const std::span<const std::uint8_t> bytes = m_store.bytes(frame);
     const std::uint32_t sum = SumOf(bytes);
-    switch (m_kinds[frame]) {
+    switch (frameKind(frame)) {
         case Kind::Sent:
-            return SentFrameLine(timeStamp(m_msecs[frame]), bytes, sum);
+            return SentFrameLine(timeStamp(m_store.msecs(frame)), bytes, sum);
         case Kind::NotSent:
-            return NotSentFrameLine(timeStamp(m_msecs[frame]), bytes, sum);
+            return NotSentFrameLine(timeStamp(m_store.msecs(frame)), bytes, sum);
         case Kind::Received:
             break;
     }
     const std::uint32_t checksumField = ChecksumField(bytes);
-    if (row == m_firstRow[frame]) return ReceivedFrameLine(timeStamp(m_msecs[frame]), bytes, sum, checksumField);
+    if (level == 0) return ReceivedFrameLine(timeStamp(m_store.msecs(frame)), bytes, sum, checksumField);
     return DecodedChildLine(DecodeFrame(bytes).line, sum, checksumField);
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "console/FrameIndex.h"
+#include "console/FrameStore.h"
+#include "console/LogFilter.h"
+#include "decoding/FramePairing.h"
 #include "protocol/Frame.h"
 
 #include <QAbstractListModel>
@@ -7,22 +11,26 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace orvek {
 
 // The traffic log as a flat list of lines: one frame line per frame sent or received, and
 // under each received frame its decoded line (LevelRole 1). Keeps compact records (bytes,
-// time stamp, kind) and makes the markup text of a line only when it is asked for. Appended
+// time stamp, class) and makes the markup text of a line only when it is asked for. Appended
 // lines are queued and inserted once per event-loop turn. A received frame's decoded line can
 // be collapsed away (one bit per frame); lines arrive expanded.
+//
+// A filter shows only some frames, each with both its lines: the frames shown are an index
+// of frame numbers, extended as frames arrive and rebuilt in slices after the filter changes,
+// so that the event loop keeps running over millions of frames.
 class TrafficLogModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum class Kind : std::uint8_t { Sent, NotSent, Received };
-    enum Role { LevelRole = Qt::UserRole + 1, HasChildRole, ExpandedRole, PlainTextRole };
+    enum Role { LevelRole = Qt::UserRole + 1, HasChildRole, ExpandedRole, PlainTextRole, FrameRole };
 
     explicit TrafficLogModel(QObject* parent = nullptr);
     ~TrafficLogModel() override;
@@ -44,30 +52,71 @@ public:
     void setExpanded(int row, bool expanded);
     // One reset; the views find their frames again through frameOfRow and firstRowOfFrame.
     void setAllExpanded(bool expanded);
+
+    // Filtering. Setting criteria resets the rows and starts testing every frame again.
+    void setFilter(const LogFilterCriteria& criteria);
+    const LogFilterCriteria& filter() const { return m_filter.criteria(); }
+    // Frames shown so far (all frames when nothing is filtered), queued ones included.
+    std::size_t shownFrameCount() const;
+    // Whether frames logged before the filter changed are still being tested.
+    bool filtering() const { return m_tested < m_store.size() && !m_filter.criteria().showsEverything(); }
+    // Tests every frame not yet tested, without returning to the event loop.
+    void finishFiltering();
+
+    // Frames.
     std::size_t frameOfRow(int row) const;
+    // The row of a frame's first line, or of the first frame shown after it (the last row when
+    // none is); 0 in an empty view.
     int firstRowOfFrame(std::size_t frame) const;
+    // The row of a frame's first line; nullopt when the filter hides it.
+    std::optional<int> rowOfFrame(std::size_t frame) const;
+    std::span<const std::uint8_t> frameBytes(std::size_t frame) const { return m_store.bytes(frame); }
+    std::int64_t frameMsecs(std::size_t frame) const { return m_store.msecs(frame); }
+    std::uint8_t frameClass(std::size_t frame) const { return m_store.frameClass(frame); }
+    Kind frameKind(std::size_t frame) const;
+    FramePairing::Pairing pairing(std::size_t frame, std::int64_t nowMsecs) const
+    {
+        return m_pairing.Find(static_cast<std::uint32_t>(frame), nowMsecs);
+    }
+    // The next frame after (or before) from whose text holds text; from may be size() or -1.
+    std::optional<std::size_t> findText(const std::string& text, std::int64_t from, bool forward) const;
+
+    // Heap held by the records, bytes and the index.
+    std::size_t memoryBytes() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-private:
-    void append(std::int64_t msecsSinceEpoch, std::span<const std::uint8_t> frame, Kind kind);
-    std::span<const std::uint8_t> frameBytes(std::size_t frame) const;
-    std::string timeStamp(std::int64_t msecsSinceEpoch) const;
-    std::string lineText(int row) const;
+signals:
+    // While the filter tests older frames: how many it has tested of how many.
+    void filterProgress(std::size_t tested, std::size_t total);
+    // The frame and shown counts changed.
+    void countsChanged();
 
-    // One entry per frame, in the order logged; a frame's bytes run from the previous
-    // frame's end to its own in m_bytes.
-    std::vector<std::uint8_t> m_bytes;
-    std::vector<std::uint64_t> m_frameEnd;
-    std::vector<std::int64_t> m_msecs;
-    std::vector<Kind> m_kinds;
-    std::vector<int> m_firstRow;
-    std::vector<bool> m_collapsed;
+private:
+    void append(std::int64_t msecsSinceEpoch, std::span<const std::uint8_t> frame, FrameDirection direction);
+    void testFrames(std::size_t until);
+    void filterSlice();
+    bool showsEverything() const { return m_filter.criteria().showsEverything(); }
+    int rowsOf(std::size_t frame) const
+    {
+        return frameKind(frame) == Kind::Received && !m_store.collapsed(frame) ? 2 : 1;
+    }
+    int firstRowOf(std::size_t frame) const { return static_cast<int>(m_firstRow[frame]); }
+    std::string timeStamp(std::int64_t msecsSinceEpoch) const;
+    std::string lineText(std::size_t frame, int level) const;
+
+    FrameStore m_store;
+    ChunkedArray<std::uint32_t> m_firstRow;  // every frame's first row when nothing is filtered
+    FramePairing m_pairing;
+    LogFilter m_filter;
+    FrameIndex m_index;       // the frames shown while filtering
+    std::size_t m_tested = 0;  // frames the filter has tested
 
     int m_rowCount = 0;      // rows of every frame logged, queued ones included
     int m_insertedRows = 0;  // rows the views have been told about
     bool m_flushQueued = false;
+    bool m_sliceQueued = false;
     QLocale m_locale;
     QString m_dateFormat;  // the user's short date format, read once
 };

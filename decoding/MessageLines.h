@@ -10,6 +10,15 @@
 
 namespace orvek {
 
+// The text of an error reply's type byte; empty beyond the table.
+std::string_view ErrorTypeText(std::uint8_t type);
+
+// A reply whose only field is the result byte at offset 3.
+bool IsOutcomeReply(std::uint8_t code);
+
+// "Eseguito" for a result byte of 0, "NON eseguito" otherwise.
+std::string_view OutcomeText(std::uint8_t result);
+
 // The head shared by replies and most reports: label colour, label, ID colour, "ID(n)".
 void WriteHead(LineWriter& line, std::string_view label, std::uint8_t readerId);
 

@@ -38,10 +38,9 @@ constexpr std::array<OutcomeReply, 19> kOutcomeReplies = {{
     {227, "(98)Tipo protocollo"},
 }};
 
-std::string_view OutcomeText(std::optional<std::uint8_t> result)
+std::string_view OutcomeOrMissing(std::optional<std::uint8_t> result)
 {
-    if (!result) return LineWriter::kMissing;
-    return *result == 0 ? "Eseguito" : "NON eseguito";
+    return result ? OutcomeText(*result) : LineWriter::kMissing;
 }
 
 void WriteCommandResult(LineWriter& line, std::string_view text) { line.Text("  Comando:<B>").Text(text).Text("</B>"); }
@@ -89,7 +88,7 @@ void WriteResend(const FrameFields& fields, LineWriter& line)
     if (result == kResendFinished)
         line.Text("  <B>Fine procedura!</B>");
     else
-        WriteCommandResult(line, OutcomeText(result));
+        WriteCommandResult(line, OutcomeOrMissing(result));
 }
 
 void WriteSensitivity(const FrameFields& fields, LineWriter& line)
@@ -111,7 +110,7 @@ void WriteGpsReset(const FrameFields& fields, LineWriter& line)
 void WriteError(const FrameFields& fields, LineWriter& line)
 {
     const auto type = fields.Byte(4);
-    const std::string_view typeText = type && *type < kErrorTypeTexts.size() ? kErrorTypeTexts[*type] : "";
+    const std::string_view typeText = type ? ErrorTypeText(*type) : "";
     line.Text("ERRORE!!  ID(")
         .Decimal(fields.ReaderId())
         .Text(")  Comando:<B>\"")
@@ -126,6 +125,16 @@ void WriteError(const FrameFields& fields, LineWriter& line)
 }
 
 }  // namespace
+
+std::string_view ErrorTypeText(std::uint8_t type) { return type < kErrorTypeTexts.size() ? kErrorTypeTexts[type] : ""; }
+
+bool IsOutcomeReply(std::uint8_t code)
+{
+    return std::any_of(kOutcomeReplies.begin(), kOutcomeReplies.end(),
+                       [&](const OutcomeReply& entry) { return entry.code == code; });
+}
+
+std::string_view OutcomeText(std::uint8_t result) { return result == 0 ? "Eseguito" : "NON eseguito"; }
 
 void WriteHead(LineWriter& line, std::string_view label, std::uint8_t readerId)
 {
@@ -186,7 +195,7 @@ void WriteReply(const FrameFields& fields, LineWriter& line)
                                     [&](const OutcomeReply& entry) { return entry.code == fields.Code(); });
     if (reply == kOutcomeReplies.end()) return;
     WriteHead(line, reply->label, fields.ReaderId());
-    WriteCommandResult(line, OutcomeText(fields.Byte(3)));
+    WriteCommandResult(line, OutcomeOrMissing(fields.Byte(3)));
 }
 
 }  // namespace orvek

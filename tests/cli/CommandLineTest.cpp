@@ -87,6 +87,17 @@ const CommandLineCase kDecodeCases[] = {
     {"SerialHexWithColonsDashesAndLines", {"decode"}, "00:ff:01-05-01-00\r\n0000 0106\n0D0A", kErrorReplyPlain, "", 0},
     {"Markup", {"decode", "--markup"}, kErrorReply,
      "ERRORE!!  ID(1)  Comando:<B>\"5\"</B>  Tipo:<B>1 Checksum errato</B>  Parametro:<B>0</B> <FONT color=\"clGreen\">CK(262)</FONT>\n", "", 0},
+    {"FieldTable", {"decode", "--fields"}, kErrorReply,
+     kErrorReplyPlain +
+         "     0   1  Inizio                  00            00\n"
+         "     1   1  Codice                  FF            255\n"
+         "     2   1  ID reader               01            1\n"
+         "     3   1  Comando                 05            5\n"
+         "     4   1  Tipo                    01            1 Checksum errato\n"
+         "     5   1  Parametro               00            0\n"
+         "     6   4  Checksum                00000106      262\n"
+         "    10   2  Fine (CR LF)            0D0A          0D0A\n",
+     "", 0},
     {"TcpEnvelope", {"decode", "--tcp"}, "{AP8BBQEAAAABBg0K}\n", kErrorReplyPlain, "", 0},
     {"HalfSumIsMismatch", {"decode"}, "00FF01050100000000830D0A",
      "ERRORE!!  ID(1)  Comando:\"5\"  Tipo:1 Checksum errato  Parametro:0 CK mismatch (field 131, sum 262)\n", "", 0},

@@ -1,0 +1,250 @@
+// Filters over a traffic log of N frames (10,000,000 unless ORVEK_BENCH_FRAMES says otherwise):
+// the log's own filter index beside QSortFilterProxyModel over the same model with the same
+// filters (a class of frames; a transponder ID in the frame's text, both lines of a frame kept
+// together). Prints time, heap per frame of the log, the longest wait of the event loop, and
+// the paint time of one filtered screen at 1,000 frames and at N.
+#include "console/TrafficLogModel.h"
+#include "console/TrafficLogView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvek {
+namespace {
+
+constexpr std::int64_t kFirstFrameMsecs = 1'780'000'000'000;
+constexpr int kScreenRows = 50;
+constexpr int kPaints = 20;
+const std::string kTransponder = "100123";
+
+double HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+void PutBigEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value)
+{
+    for (const int shift : {24, 16, 8, 0}) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+std::vector<std::uint8_t> WithChecksum(std::vector<std::uint8_t> bytes, bool half)
+{
+    std::uint32_t sum = 0;
+    for (std::size_t i = 1; i < bytes.size(); ++i) sum += bytes[i];
+    PutBigEndian(bytes, half ? sum >> 1 : sum);
+    bytes.push_back(0x0D);
+    bytes.push_back(0x0A);
+    return bytes;
+}
+
+// Passings from 977 transponders and a status report every fourth frame; every hundredth
+// frame a command (5) sent, the next its reply.
+void FillModel(TrafficLogModel& model, std::int64_t frames)
+{
+    for (std::int64_t i = 0; i < frames; ++i) {
+        const auto n = static_cast<std::uint32_t>(i);
+        const std::int64_t msecs = kFirstFrameMsecs + i * 3;
+        if (n % 100 == 98) {
+            const auto sent = WithChecksum({0x00, 0x05, 0x01}, true);
+            model.appendSent(msecs, sent, true);
+            continue;
+        }
+        std::vector<std::uint8_t> bytes;
+        const auto seconds = static_cast<std::uint8_t>(n % 60);
+        if (n % 100 == 99) {
+            bytes = {0x00, 0x85, 1, 26, 12, 11, 3, 10, 20, seconds, 0, 0, 0, 0};
+        } else if (n % 4 == 0) {
+            bytes = {0x00, 0x51, 1, 26, 12, 11, 10, 20, seconds};
+            PutBigEndian(bytes, n);
+            bytes.insert(bytes.end(), {3, 41, 0, 18, 126, 0, 31, 1});
+        } else {
+            bytes = {0x00, 0x50, 1, 26, 12, 11, 10, 20, seconds};
+            PutBigEndian(bytes, n);
+            PutBigEndian(bytes, 100'000 + n % 977);
+            PutBigEndian(bytes, n * 37);
+            bytes.insert(bytes.end(), {0, 3, 0, 0, 0});
+        }
+        ReceivedFrame frame;
+        frame.bytes = WithChecksum(std::move(bytes), false);
+        model.appendReceived(msecs, frame);
+    }
+    model.flush();
+}
+
+// The usual way with a proxy: each row asks the model for its frame and its lines, and a
+// row passes when its frame's class is chosen and, with text, when either line holds it.
+class FrameProxy : public QSortFilterProxyModel {
+public:
+    explicit FrameProxy(TrafficLogModel& log) : m_log(log) {}
+
+    void filterBy(std::uint8_t classes, const QString& text)
+    {
+        m_classes = classes;
+        m_text = text;
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        const QModelIndex index = sourceModel()->index(row, 0, parent);
+        const auto frame = index.data(TrafficLogModel::FrameRole).toULongLong();
+        if ((m_log.frameClass(frame) & m_classes) == 0) return false;
+        if (m_text.isEmpty()) return true;
+        const int first = row - index.data(TrafficLogModel::LevelRole).toInt();
+        for (const int line : {first, first + 1}) {
+            if (line >= sourceModel()->rowCount()) break;
+            const QModelIndex lineIndex = sourceModel()->index(line, 0, parent);
+            if (lineIndex.data(TrafficLogModel::FrameRole).toULongLong() != frame) break;
+            if (lineIndex.data(TrafficLogModel::PlainTextRole).toString().contains(m_text, Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    TrafficLogModel& m_log;
+    std::uint8_t m_classes = frame_class::kAll;
+    QString m_text;
+};
+
+struct Run {
+    double seconds = 0;
+    double longestWaitMs = 0;
+    double heapPerFrame = 0;
+    std::size_t shown = 0;
+};
+
+// The log's own filter, in slices on the event loop as the window runs it.
+Run OwnFilter(TrafficLogModel& model, const LogFilterCriteria& criteria)
+{
+    model.setFilter({});
+    const double heapBefore = HeapInUse();
+    Run run;
+    QElapsedTimer clock;
+    QElapsedTimer wait;
+    clock.start();
+    wait.start();
+    model.setFilter(criteria);
+    while (model.filtering()) {
+        QCoreApplication::processEvents();
+        run.longestWaitMs = std::max(run.longestWaitMs, wait.nsecsElapsed() / 1e6);
+        wait.restart();
+    }
+    run.seconds = clock.nsecsElapsed() / 1e9;
+    run.heapPerFrame = (HeapInUse() - heapBefore) / static_cast<double>(model.frameCount());
+    run.shown = model.shownFrameCount();
+    return run;
+}
+
+Run ProxyFilter(TrafficLogModel& model, std::uint8_t classes, const QString& text)
+{
+    const double heapBefore = HeapInUse();
+    Run run;
+    QElapsedTimer clock;
+    clock.start();
+    auto proxy = std::make_unique<FrameProxy>(model);
+    proxy->setSourceModel(&model);
+    proxy->filterBy(classes, text);
+    const int rows = proxy->rowCount();  // the proxy maps its rows when first asked
+    run.seconds = clock.nsecsElapsed() / 1e9;
+    run.longestWaitMs = run.seconds * 1e3;
+    run.heapPerFrame = (HeapInUse() - heapBefore) / static_cast<double>(model.frameCount());
+    std::size_t shown = 0;
+    for (int row = 0; row < rows; ++row) shown += proxy->index(row, 0).data(TrafficLogModel::LevelRole).toInt() == 0;
+    run.shown = shown;
+    return run;
+}
+
+// One filtered screen at the end of the log, painted kPaints times: milliseconds a paint.
+double PaintMs(TrafficLogModel& model)
+{
+    TrafficLogView view;
+    view.setModel(&model);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(1000, kScreenRows * TrafficLogView::kRowHeight + 2 * view.frameWidth() +
+                          view.horizontalScrollBar()->sizeHint().height());
+    view.show();
+    QCoreApplication::processEvents();
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    QImage image(1000, 1000, QImage::Format_RGB32);
+    view.render(&image);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kPaints; ++i) view.render(&image);
+    return clock.nsecsElapsed() / 1e6 / kPaints;
+}
+
+void Print(const char* what, const Run& run)
+{
+    std::printf("%-40s %9.3f s  %8.2f B/frame  longest wait %9.1f ms  %zu frames shown\n", what, run.seconds,
+                run.heapPerFrame, run.longestWaitMs, run.shown);
+}
+
+int Main(std::int64_t frames)
+{
+    const LogFilterCriteria kind{frame_class::kReply, "", false};
+    const LogFilterCriteria text{frame_class::kAll, kTransponder, true};
+
+    TrafficLogModel small;
+    FillModel(small, 1'000);
+    small.setFilter(text);
+    small.finishFiltering();
+    const double paintSmall = PaintMs(small);
+
+    TrafficLogModel model;
+    QElapsedTimer fill;
+    fill.start();
+    FillModel(model, frames);
+    std::printf("log of %lld frames filled in %.1f s, %.1f B/frame held\n", static_cast<long long>(frames),
+                fill.nsecsElapsed() / 1e9, static_cast<double>(model.memoryBytes()) / static_cast<double>(frames));
+
+    const Run ownKind = OwnFilter(model, kind);
+    Print("own index, kind (replies)", ownKind);
+    const Run ownText = OwnFilter(model, text);
+    Print(("own index, text \"" + kTransponder + "\"").c_str(), ownText);
+    const double paintLarge = PaintMs(model);
+    model.setFilter({});
+
+    const Run proxyKind = ProxyFilter(model, frame_class::kReply, {});
+    Print("QSortFilterProxyModel, kind (replies)", proxyKind);
+    const Run proxyText = ProxyFilter(model, frame_class::kAll, QString::fromStdString(kTransponder));
+    Print(("QSortFilterProxyModel, text \"" + kTransponder + "\"").c_str(), proxyText);
+
+    std::printf("paint of a filtered screen: %.3f ms at 1000 frames, %.3f ms at %lld frames\n", paintSmall, paintLarge,
+                static_cast<long long>(frames));
+    std::printf("speed-up: kind %.1fx, text %.1fx; heap per frame: kind %.1fx, text %.1fx leaner\n",
+                proxyKind.seconds / ownKind.seconds, proxyText.seconds / ownText.seconds,
+                proxyKind.heapPerFrame / std::max(ownKind.heapPerFrame, 1e-3),
+                proxyText.heapPerFrame / std::max(ownText.heapPerFrame, 1e-3));
+    std::printf("filter over %lld frames: kind %.3f s, text %.3f s; QSortFilterProxyModel: kind %.3f s, text %.3f s\n",
+                static_cast<long long>(frames), ownKind.seconds, ownText.seconds, proxyKind.seconds,
+                proxyText.seconds);
+    return ownKind.shown == proxyKind.shown && ownText.shown == proxyText.shown ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace orvek
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    bool ok = false;
+    const qlonglong frames = qEnvironmentVariableIntValue("ORVEK_BENCH_FRAMES", &ok);
+    return orvek::Main(ok && frames > 0 ? frames : 10'000'000);
+}

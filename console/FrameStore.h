@@ -1,0 +1,50 @@
+#pragma once
+
+#include "console/ChunkedArray.h"
+
+#include <cstdint>
+#include <span>
+
+namespace orvek {
+
+// The log's frames as compact records: time stamp, class bits and where the bytes lie. Bytes
+// go into 1 MiB chunks that a frame never straddles, records into chunks of their own, so
+// appending never copies what is held. About 16 bytes a frame besides its bytes.
+class FrameStore {
+public:
+    static constexpr std::size_t kLargestFrame = 0xFFFF;
+
+    // Gives back the frame's number; frames longer than kLargestFrame are cut there.
+    std::uint32_t append(std::int64_t msecsSinceEpoch, std::span<const std::uint8_t> frame, std::uint8_t frameClass);
+    void clear();
+
+    std::size_t size() const { return m_records.size(); }
+    std::span<const std::uint8_t> bytes(std::size_t frame) const;
+    std::int64_t msecs(std::size_t frame) const { return m_records[frame].msecs; }
+    std::uint8_t frameClass(std::size_t frame) const { return static_cast<std::uint8_t>(m_records[frame].place >> 16); }
+    // A received frame's decoded line folded away.
+    bool collapsed(std::size_t frame) const { return (m_records[frame].place & kCollapsedBit) != 0; }
+    void setCollapsed(std::size_t frame, bool collapsed);
+
+    // Heap held, chunks not yet filled included.
+    std::size_t memoryBytes() const;
+
+private:
+    static constexpr unsigned kByteChunkBits = 20;
+    static constexpr std::size_t kByteChunkSize = std::size_t{1} << kByteChunkBits;
+
+    struct Record {
+        std::int64_t msecs;
+        // Bits 25 and up: position of the first byte; 24: collapsed; 16 to 23: class; 0 to 15:
+        // length.
+        std::uint64_t place;
+    };
+    static constexpr unsigned kPositionShift = 25;
+    static constexpr std::uint64_t kCollapsedBit = std::uint64_t{1} << 24;
+
+    ChunkedArray<Record> m_records;
+    std::vector<std::unique_ptr<std::uint8_t[]>> m_byteChunks;
+    std::size_t m_byteEnd = 0;  // position after the last frame's bytes
+};
+
+}  // namespace orvek

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "console/FrameStore.h"
+#include "decoding/DecodeFrame.h"
+#include "decoding/FrameClass.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace orvek {
+
+// What the log shows: frames of the chosen classes and, with onlyMatches, only those whose
+// text holds the search text.
+struct LogFilterCriteria {
+    std::uint8_t classes = frame_class::kAll;
+    std::string text;  // UTF-8; empty: no search
+    bool onlyMatches = false;
+
+    bool showsEverything() const { return classes == frame_class::kAll && (!onlyMatches || text.empty()); }
+    friend bool operator==(const LogFilterCriteria&, const LogFilterCriteria&) = default;
+};
+
+// Tests frames against the criteria. The search text is matched, ASCII letters in either
+// case, against the frame's hexadecimal dump and its decoded line as read (tags left out).
+// Keeps its buffers from one frame to the next.
+class LogFilter {
+public:
+    explicit LogFilter(LogFilterCriteria criteria = {});
+
+    const LogFilterCriteria& criteria() const { return m_criteria; }
+    bool passes(const FrameStore& store, std::size_t frame);
+    bool matchesText(std::span<const std::uint8_t> frame, std::uint8_t frameClass);
+
+private:
+    LogFilterCriteria m_criteria;
+    std::string m_needle;  // the search text, upper case
+    DecodedFrame m_decoded;
+    std::string m_haystack;
+};
+
+}  // namespace orvek

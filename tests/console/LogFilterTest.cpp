@@ -1,0 +1,272 @@
+#include "console/Markup.h"
+#include "console/TrafficLogModel.h"
+#include "decoding/DecodeFrame.h"
+#include "protocol/LogLines.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace orvek {
+namespace {
+
+using namespace frame_class;
+using Bytes = std::vector<std::uint8_t>;
+
+struct LoggedFrame {
+    TrafficLogModel::Kind kind;
+    Bytes bytes;
+};
+
+Bytes Frame(std::uint8_t code, Bytes payload, bool goodChecksum)
+{
+    std::uint32_t sum = code + 1u;
+    for (const auto byte : payload) sum += byte;
+    if (!goodChecksum) sum ^= 0x10;
+    Bytes frame;
+    frame.reserve(payload.size() + 9);
+    for (const std::uint8_t byte : {std::uint8_t{0x00}, code, std::uint8_t{0x01}}) frame.push_back(byte);
+    for (const std::uint8_t byte : payload) frame.push_back(byte);
+    for (const int shift : {24, 16, 8, 0}) frame.push_back(static_cast<std::uint8_t>(sum >> shift));
+    frame.push_back(0x0D);
+    frame.push_back(0x0A);
+    return frame;
+}
+
+// A log of passings from a few transponders, status reports, commands and their replies,
+// error replies, contact reports, some with bad checksums.
+std::vector<LoggedFrame> RandomLog(unsigned seed, int count)
+{
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const std::uint32_t transponders[] = {123456, 7001, 5000017, 42};
+    std::vector<LoggedFrame> log;
+    for (int i = 0; i < count; ++i) {
+        const bool good = pick(10) != 0;
+        switch (pick(8)) {
+            case 0:
+            case 1:
+            case 2: {
+                const std::uint32_t id = transponders[pick(4)];
+                Bytes payload{26, 3, 4, 10, 11, static_cast<std::uint8_t>(pick(60)), 0, 0, 0, static_cast<std::uint8_t>(i)};
+                for (const int shift : {24, 16, 8, 0}) payload.push_back(static_cast<std::uint8_t>(id >> shift));
+                for (const std::uint8_t byte : {0, 0, 1, 2, 0, 5, 0, 0, 0}) payload.push_back(byte);
+                log.push_back({TrafficLogModel::Kind::Received, Frame(pick(2) ? 80 : 90, payload, good)});
+                break;
+            }
+            case 3:
+                log.push_back({TrafficLogModel::Kind::Received,
+                               Frame(81, {26, 3, 4, 10, 11, 12, 0, 0, 0, 1, 3, 45, 0, 20, 126, 0, 23, 1}, good)});
+                break;
+            case 4:
+                log.push_back({pick(4) ? TrafficLogModel::Kind::Sent : TrafficLogModel::Kind::NotSent,
+                               Frame(static_cast<std::uint8_t>(1 + pick(20)), {}, true)});
+                break;
+            case 5:
+                log.push_back({TrafficLogModel::Kind::Received, Frame(133, {26, 3, 4, 2, 10, 11, 12, 0, 0, 0, 0}, good)});
+                break;
+            case 6:
+                log.push_back({TrafficLogModel::Kind::Received, Frame(255, {4, static_cast<std::uint8_t>(pick(7)), 0}, good)});
+                break;
+            default:
+                log.push_back({TrafficLogModel::Kind::Received, Frame(pick(2) ? 83 : 85, {0, 0, 0x1B, 0x59}, good)});
+                break;
+        }
+    }
+    return log;
+}
+
+void Append(TrafficLogModel& model, const LoggedFrame& frame, std::int64_t msecs)
+{
+    if (frame.kind == TrafficLogModel::Kind::Received) {
+        ReceivedFrame received;
+        received.bytes = frame.bytes;
+        model.appendReceived(msecs, received);
+    } else {
+        model.appendSent(msecs, frame.bytes, frame.kind == TrafficLogModel::Kind::Sent);
+    }
+}
+
+// The straightforward filter: every frame's class worked out here, and its text made whole.
+bool Passes(const LoggedFrame& frame, const LogFilterCriteria& criteria)
+{
+    std::uint8_t frameClass = 0;
+    if (frame.kind == TrafficLogModel::Kind::Sent) frameClass = kSent;
+    if (frame.kind == TrafficLogModel::Kind::NotSent) frameClass = kNotSent;
+    const std::uint8_t code = frame.bytes[1];
+    if (frame.kind == TrafficLogModel::Kind::Received) {
+        if (code == 80 || code == 90) frameClass = kPassing;
+        else if (code == 81) frameClass = kStatus;
+        else if (code == 83 || code == 85) frameClass = kOtherReport;
+        else if (code == 255) frameClass = kErrorReply;
+        else frameClass = kReply;
+        if (ChecksumField(frame.bytes) != FrameSum(frame.bytes, 1, frame.bytes.size() - 7)) frameClass |= kChecksumMismatch;
+    }
+    if ((frameClass & criteria.classes) == 0) return false;
+    if (!criteria.onlyMatches || criteria.text.empty()) return true;
+    QString text = QString::fromStdString(HexDump(frame.bytes));
+    if (frame.kind == TrafficLogModel::Kind::Received)
+        text += u'\n' + MarkupPlainText(QString::fromStdString(DecodeFrame(frame.bytes).line));
+    return text.contains(QString::fromStdString(criteria.text), Qt::CaseInsensitive);
+}
+
+// Frames the model shows, each followed by its child line when it has one.
+std::vector<std::size_t> ShownFrames(const TrafficLogModel& model)
+{
+    std::vector<std::size_t> frames;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row);
+        const auto frame = index.data(TrafficLogModel::FrameRole).toULongLong();
+        const int level = index.data(TrafficLogModel::LevelRole).toInt();
+        if (level == 0) {
+            frames.push_back(frame);
+        } else {
+            EXPECT_FALSE(frames.empty());
+            const std::size_t parent = frames.empty() ? ~std::size_t{0} : frames.back();
+            EXPECT_EQ(parent, frame) << "a child line apart from its frame at row " << row;
+        }
+    }
+    return frames;
+}
+
+LogFilterCriteria Only(std::uint8_t classes) { return {classes, "", false}; }
+
+struct FilterCase {
+    const char* name;
+    LogFilterCriteria criteria;
+};
+
+const FilterCase kCases[] = {
+    {"Everything", Only(kAll)},
+    {"Replies", Only(kReply)},
+    {"Passings", Only(kPassing)},
+    {"StatusAndOtherReports", Only(kStatus | kOtherReport)},
+    {"ErrorReplies", Only(kErrorReply)},
+    {"ChecksumMismatches", Only(kChecksumMismatch)},
+    {"SentAndNotSent", Only(kSent | kNotSent)},
+    {"Nothing", Only(0)},
+    {"TransponderId", {kAll, "123456", true}},
+    {"TransponderIdAmongPassings", {kPassing, "5000017", true}},
+    {"ErroreLowerCase", {kAll, "errore", true}},
+    {"HexAcrossBytes", {kAll, "0d0a", true}},
+    {"HexAtAnOddDigit", {kAll, "E240", true}},
+    {"TextAcrossTags", {kAll, "Comando:\"4\"  Tipo:1", true}},
+    {"AccentedText", {kStatus, "Umidità:3", true}},
+    {"NoMatch", {kAll, "no such text", true}},
+    {"SearchWithoutOnlyMatchesFiltersNothing", {kReply, "123456", false}},
+};
+
+class LogFilterTest : public testing::TestWithParam<FilterCase> {};
+
+// Filtering a log that is already there, in slices, and lines that come while the filter is
+// on: both must show what the straightforward filter shows.
+TEST_P(LogFilterTest, ShowsWhatAStraightforwardFilterShows)
+{
+    const LogFilterCriteria& criteria = GetParam().criteria;
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        const auto log = RandomLog(seed, 600);
+        std::vector<std::size_t> expected;
+        for (std::size_t i = 0; i < log.size(); ++i) {
+            if (Passes(log[i], criteria)) expected.push_back(i);
+        }
+
+        TrafficLogModel before;
+        QAbstractItemModelTester tester(&before, QAbstractItemModelTester::FailureReportingMode::Warning);
+        for (std::size_t i = 0; i < log.size(); ++i) Append(before, log[i], static_cast<std::int64_t>(i));
+        before.flush();
+        before.setFilter(criteria);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !before.filtering(); }));
+        before.flush();
+        EXPECT_EQ(ShownFrames(before), expected);
+        EXPECT_EQ(before.shownFrameCount(), expected.size());
+
+        TrafficLogModel during;
+        during.setFilter(criteria);
+        for (std::size_t i = 0; i < log.size(); ++i) {
+            Append(during, log[i], static_cast<std::int64_t>(i));
+            if (i % 97 == 0) during.flush();
+        }
+        during.flush();
+        EXPECT_EQ(ShownFrames(during), expected);
+
+        for (std::size_t k = 0; k < expected.size(); k += 7)
+            EXPECT_EQ(during.frameOfRow(*during.rowOfFrame(expected[k])), expected[k]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LogFilterTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<FilterCase>& info) { return info.param.name; });
+
+TEST(LogFilterModelTest, ClearingTheFilterShowsEveryFrameAgainAndClearEmptiesTheIndex)
+{
+    const auto log = RandomLog(7, 200);
+    TrafficLogModel model;
+    for (std::size_t i = 0; i < log.size(); ++i) Append(model, log[i], static_cast<std::int64_t>(i));
+    model.setFilter(Only(kPassing));
+    model.finishFiltering();
+    EXPECT_LT(model.shownFrameCount(), log.size());
+    EXPECT_FALSE(model.rowOfFrame(model.frameCount() + 5).has_value());
+    model.setFilter(Only(kAll));
+    EXPECT_EQ(model.shownFrameCount(), log.size());
+    EXPECT_EQ(ShownFrames(model).size(), log.size());
+
+    model.setFilter(Only(kPassing));
+    model.finishFiltering();
+    model.clear();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.shownFrameCount(), 0u);
+    Append(model, log[0], 0);
+    model.flush();
+    EXPECT_EQ(ShownFrames(model).size(), Passes(log[0], Only(kPassing)) ? 1u : 0u);
+}
+
+// Folding decoded lines while a filter is on keeps every shown frame's lines together.
+TEST(LogFilterModelTest, CollapsingUnderAFilterKeepsFramesAndTheirLines)
+{
+    const auto log = RandomLog(5, 400);
+    TrafficLogModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    for (std::size_t i = 0; i < log.size(); ++i) Append(model, log[i], static_cast<std::int64_t>(i));
+    model.setFilter(Only(kPassing | kStatus));
+    model.finishFiltering();
+    const std::vector<std::size_t> shown = ShownFrames(model);
+    const int rows = model.rowCount();
+    model.setExpanded(model.rowCount() / 2, false);
+    model.setExpanded(0, false);
+    EXPECT_EQ(model.rowCount(), rows - 2);
+    EXPECT_EQ(ShownFrames(model), shown);
+    EXPECT_EQ(model.frameOfRow(1), shown[1]);
+    model.setAllExpanded(false);
+    EXPECT_EQ(model.rowCount(), static_cast<int>(shown.size()));
+    model.setAllExpanded(true);
+    EXPECT_EQ(model.rowCount(), rows);
+    EXPECT_EQ(ShownFrames(model), shown);
+    for (std::size_t k = 0; k < shown.size(); k += 5) EXPECT_EQ(model.frameOfRow(model.firstRowOfFrame(shown[k])), shown[k]);
+}
+
+TEST(LogFilterModelTest, FindTextGoesBothWaysAndStopsAtTheEnds)
+{
+    const auto log = RandomLog(11, 300);
+    TrafficLogModel model;
+    std::vector<std::size_t> matches;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        Append(model, log[i], static_cast<std::int64_t>(i));
+        if (Passes(log[i], {kAll, "7001", true})) matches.push_back(i);
+    }
+    ASSERT_GE(matches.size(), 2u);
+    EXPECT_EQ(model.findText("7001", -1, true), matches.front());
+    EXPECT_EQ(model.findText("7001", static_cast<std::int64_t>(matches[0]), true), matches[1]);
+    EXPECT_EQ(model.findText("7001", static_cast<std::int64_t>(matches[1]), false), matches[0]);
+    EXPECT_EQ(model.findText("7001", static_cast<std::int64_t>(matches.back()), true), std::nullopt);
+    EXPECT_EQ(model.findText("7001", static_cast<std::int64_t>(model.frameCount()), false), matches.back());
+}
+
+}  // namespace
+}  // namespace orvek
