@@ -35,6 +35,7 @@ class DataLabel;
 class OuterPlacement;
 class PortComboBox;
 class ReaderIdEdit;
+class ReaderMonitor;
 class SerialLink;
 class TrafficLogModel;
 class TrafficLogView;
@@ -157,6 +158,8 @@ private:
     // the first page is the traffic log.
     QTabWidget* m_logTabs = nullptr;
     QWidget* m_trafficPage = nullptr;
+    // "Transiti", "Stato lettore" and "Ripeti comando…".
+    ReaderMonitor* m_monitor = nullptr;
 
     QLabel* m_addressLabel = nullptr;
     QLineEdit* AdvIPEdit1 = nullptr;
