@@ -28,7 +28,6 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationVersion(ORVEK_VERSION);
     orvek::ToolStreams io{ReadStandardInput, std::cout, std::cerr};
     return orvek::RunOrvek(args, io);
 }

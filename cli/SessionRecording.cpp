@@ -1,6 +1,5 @@
 #include "cli/SessionRecording.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 
 namespace orvek {
@@ -27,7 +26,7 @@ std::variant<std::unique_ptr<SessionRecording>, std::string> SessionRecording::S
     const bool tcp = target.kind == LinkTarget::Kind::Tcp;
     const std::string address =
         tcp ? target.address.toStdString() + ':' + std::to_string(target.port) : target.devicePath.toStdString();
-    const std::string program = "orvek " + QCoreApplication::applicationVersion().toStdString();
+    const std::string program = "orvek " ORVEK_VERSION;
     for (const auto& [key, value] : {std::pair{fact::kProgram, program},
                                      std::pair{fact::kStarted, IsoUtcTime(Now())},
                                      std::pair{fact::kLink, std::string(tcp ? "tcp" : "serial")},
