@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <chrono>
+
 namespace orvek {
 
 namespace {
@@ -36,8 +39,6 @@ QString Reason(const SessionError& error, const QString& folder)
 SessionRecorder::SessionRecorder(const QString& folder, const QString& program, QObject* parent)
     : QObject(parent), m_folder(folder), m_program(program)
 {
-    m_commitTimer.setInterval(SessionWriter::kCommitInterval);
-    connect(&m_commitTimer, &QTimer::timeout, this, &SessionRecorder::commit);
 }
 
 SessionRecorder::~SessionRecorder() { stop(); }
@@ -60,41 +61,52 @@ void SessionRecorder::start(LinkKind link, const QString& address)
         name = QString("%1_%2.sqlite").arg(stem).arg(copy);
     const std::string path = QDir(m_folder).filePath(name).toStdString();
 
+    // Created here, so that a folder that cannot be written is said at once.
     Result<SessionWriter> writer = SessionWriter::Create(path);
     if (!writer) {
         fail(Reason(writer.error(), m_folder));
         return;
     }
-    m_writer.emplace(std::move(writer.value()));
-    m_link = link;
     m_fileName = name;
     m_committedFrames = 0;
-    check(m_writer->SetFact(fact::kProgram, m_program.toStdString()));
-    if (m_writer) check(m_writer->SetFact(fact::kStarted, IsoUtcTime(now.toMSecsSinceEpoch())));
-    if (m_writer) check(m_writer->SetFact(fact::kLink, ToText(link)));
-    if (m_writer) check(m_writer->SetFact(fact::kAddress, address.toStdString()));
-    if (!m_writer) return;
-    m_commitTimer.start();
+    m_queued.clear();
+    m_queued.facts = {{std::string(fact::kProgram), m_program.toStdString()},
+                      {std::string(fact::kStarted), IsoUtcTime(now.toMSecsSinceEpoch())},
+                      {std::string(fact::kLink), std::string(ToText(link))},
+                      {std::string(fact::kAddress), address.toStdString()}};
+    m_stopping = false;
+    m_writtenFrames = 0;
+    m_writerFault.reset();
+    m_writerThread = std::thread(&SessionRecorder::writeSession, this, std::move(writer.value()), link);
     emit statusChanged();
 }
 
 void SessionRecorder::record(std::int64_t msecsSinceEpoch, Direction direction, std::span<const std::uint8_t> frame)
 {
-    if (m_writer) check(m_writer->Append({msecsSinceEpoch, direction, m_link, frame}));
+    if (!isRecording()) return;
+    const std::lock_guard lock(m_mutex);
+    m_queued.bytes.insert(m_queued.bytes.end(), frame.begin(), frame.end());
+    m_queued.frames.push_back({msecsSinceEpoch, direction, m_queued.bytes.size()});
 }
 
 void SessionRecorder::setFirmware(const QString& text)
 {
-    if (m_writer) check(m_writer->SetFact(fact::kFirmware, text.toStdString()));
+    if (!isRecording()) return;
+    const std::lock_guard lock(m_mutex);
+    m_queued.facts.emplace_back(fact::kFirmware, text.toStdString());
 }
 
 void SessionRecorder::stop()
 {
-    if (!m_writer) return;
-    check(m_writer->SetFact(fact::kEnded, IsoUtcTime(QDateTime::currentMSecsSinceEpoch())));
-    if (m_writer) check(m_writer->Commit());
-    m_commitTimer.stop();
-    m_writer.reset();
+    if (!isRecording()) return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_queued.facts.emplace_back(fact::kEnded, IsoUtcTime(QDateTime::currentMSecsSinceEpoch()));
+    }
+    if (std::optional<SessionError> fault = joinWriter()) {
+        fail(Reason(*fault, m_folder));
+        return;
+    }
     m_fileName.clear();
     emit statusChanged();
 }
@@ -102,29 +114,91 @@ void SessionRecorder::stop()
 QString SessionRecorder::statusText() const
 {
     if (!m_fault.isEmpty()) return "Registrazione interrotta: " + m_fault;
-    if (!m_writer) return {};
+    if (!isRecording()) return {};
     return QString("Registrazione: %1 (%2 frame)").arg(m_fileName).arg(m_committedFrames);
 }
 
-void SessionRecorder::commit()
+void SessionRecorder::Batch::clear()
 {
-    if (!m_writer) return;
-    check(m_writer->Commit());
-    if (m_writer && m_writer->frameCount() != m_committedFrames) {
-        m_committedFrames = m_writer->frameCount();
+    frames.clear();
+    bytes.clear();
+    facts.clear();
+}
+
+void SessionRecorder::writeSession(SessionWriter writer, LinkKind link)
+{
+    Batch batch;
+    auto deadline = std::chrono::steady_clock::now();
+    std::unique_lock lock(m_mutex);
+    while (true) {
+        // Committed at least every interval: a console that is killed loses no more than that.
+        deadline = std::max(deadline + SessionWriter::kCommitInterval, std::chrono::steady_clock::now());
+        m_wake.wait_until(lock, deadline, [this] { return m_stopping; });
+        const bool last = m_stopping;
+        std::swap(batch, m_queued);
+        lock.unlock();
+        Status written = Write(writer, link, batch);
+        batch.clear();
+        lock.lock();
+        if (written) {
+            m_writtenFrames = writer.frameCount();
+        } else {
+            m_writerFault = written.error();
+        }
+        if (last) return;
+        QMetaObject::invokeMethod(this, &SessionRecorder::takeWriterReport, Qt::QueuedConnection);
+        if (!written) return;
+    }
+}
+
+Status SessionRecorder::Write(SessionWriter& writer, LinkKind link, const Batch& batch)
+{
+    std::size_t begin = 0;
+    for (const QueuedFrame& frame : batch.frames) {
+        const std::span<const std::uint8_t> bytes(batch.bytes.data() + begin, frame.end - begin);
+        if (Status appended = writer.Append({frame.timeMs, frame.direction, link, bytes}); !appended) return appended;
+        begin = frame.end;
+    }
+    for (const auto& [key, value] : batch.facts)
+        if (Status set = writer.SetFact(key, value); !set) return set;
+    return writer.Commit();
+}
+
+void SessionRecorder::takeWriterReport()
+{
+    if (!isRecording()) return;
+    bool faulted = false;
+    std::int64_t written = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        faulted = m_writerFault.has_value();
+        written = m_writtenFrames;
+    }
+    if (faulted) {
+        fail(Reason(*joinWriter(), m_folder));
+        return;
+    }
+    if (written != m_committedFrames) {
+        m_committedFrames = written;
         emit statusChanged();
     }
 }
 
-void SessionRecorder::check(const Status& status)
+std::optional<SessionError> SessionRecorder::joinWriter()
 {
-    if (!status) fail(Reason(status.error(), m_folder));
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_writerThread.join();
+    const std::lock_guard lock(m_mutex);
+    m_queued.clear();
+    return std::exchange(m_writerFault, std::nullopt);
 }
 
 void SessionRecorder::fail(const QString& reason)
 {
-    m_commitTimer.stop();
-    m_writer.reset();
     m_fileName.clear();
     m_fault = reason;
     emit statusChanged();

@@ -4,18 +4,24 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace orvek {
 
 // The console's session files: one per link-up in folder, named by its start time, holding
-// every frame logged until the link goes down. A fault (folder not writable, disk full, file
-// removed or locked) stops the recording until the next link-up and is reported once; the
-// log itself keeps everything.
+// every frame logged until the link goes down. Frames are queued on the window's thread and
+// written by a thread of the recorder's own, one transaction per batch, so the disk never holds
+// the window up. A fault (folder not writable, disk full, file removed or locked) stops the
+// recording until the next link-up and is reported once; the log itself keeps everything.
 class SessionRecorder : public QObject {
     Q_OBJECT
 public:
@@ -30,13 +36,13 @@ public:
     void start(LinkKind link, const QString& address);
     void record(std::int64_t msecsSinceEpoch, Direction direction, std::span<const std::uint8_t> frame);
     void setFirmware(const QString& text);
-    // The link went down or the window closes: the session file is finished.
+    // The link went down or the window closes: everything queued is written and the file closed
+    // before this returns.
     void stop();
 
     QString folder() const { return m_folder; }
-    bool isRecording() const { return m_writer.has_value(); }
+    bool isRecording() const { return m_writerThread.joinable(); }
     QString fileName() const { return m_fileName; }
-    std::int64_t frameCount() const { return m_writer ? m_writer->frameCount() : 0; }
     // "Registrazione: NAME (N frame)", the fault, or nothing.
     QString statusText() const;
 
@@ -47,19 +53,43 @@ signals:
     void failed(const QString& message);
 
 private:
-    void commit();
-    void check(const Status& status);
+    struct QueuedFrame {
+        std::int64_t timeMs;
+        Direction direction;
+        std::size_t end;  // in Batch::bytes
+    };
+    // What the window handed over since the last commit.
+    struct Batch {
+        std::vector<QueuedFrame> frames;
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::pair<std::string, std::string>> facts;
+        void clear();
+    };
+
+    // Runs on the writer thread; owns writer until the session ends.
+    void writeSession(SessionWriter writer, LinkKind link);
+    static Status Write(SessionWriter& writer, LinkKind link, const Batch& batch);
+    // On the window's thread, after the writer committed or failed.
+    void takeWriterReport();
+    // Ends the writer thread; its fault, if it had one.
+    std::optional<SessionError> joinWriter();
     void fail(const QString& reason);
 
     QString m_folder;
     QString m_program;
     bool m_enabled = true;
-    std::optional<SessionWriter> m_writer;
-    LinkKind m_link = LinkKind::Tcp;
     QString m_fileName;
     QString m_fault;
     std::int64_t m_committedFrames = 0;
-    QTimer m_commitTimer;
+
+    std::thread m_writerThread;
+    // Guards everything below, shared with the writer thread.
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    Batch m_queued;
+    bool m_stopping = false;
+    std::int64_t m_writtenFrames = 0;
+    std::optional<SessionError> m_writerFault;
 };
 
 }  // namespace orvek

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace orvek {
@@ -69,6 +70,35 @@ TEST_F(SessionRecorderTest, OneFilePerLinkUpWithEveryFrameAndTheLinkFacts)
     m_recorder.record(2000, Direction::Sent, kFrame);
     m_recorder.stop();
     EXPECT_EQ(files().size(), 2);
+    EXPECT_EQ(m_failed.count(), 0);
+}
+
+TEST_F(SessionRecorderTest, StopWritesEveryQueuedFrameInOrderBeforeReturning)
+{
+    // No event loop turns: whatever the writer thread has not yet taken must still reach the file.
+    constexpr int kFrames = 20000;
+    m_recorder.start(LinkKind::Tcp, "127.0.0.1:4140");
+    const QString name = m_recorder.fileName();
+    for (int i = 0; i < kFrames; ++i) m_recorder.record(i, i % 2 ? Direction::Sent : Direction::Received, kFrame);
+    m_recorder.stop();
+
+    Result<SessionReader> reader = SessionReader::Open(path(name));
+    ASSERT_TRUE(reader) << Describe(reader.error(), path(name));
+    EXPECT_TRUE(reader->fact(fact::kEnded).has_value());
+    std::int64_t next = 0;
+    bool inOrder = true;
+    while (true) {
+        Result<std::size_t> read = reader->ReadFrames(5000, [&](const StoredFrame& frame) {
+            inOrder = inOrder && frame.timeMs == next &&
+                      frame.direction == (next % 2 ? Direction::Sent : Direction::Received) &&
+                      std::ranges::equal(frame.bytes, kFrame);
+            ++next;
+        });
+        ASSERT_TRUE(read);
+        if (read.value() == 0) break;
+    }
+    EXPECT_EQ(next, kFrames);
+    EXPECT_TRUE(inOrder);
     EXPECT_EQ(m_failed.count(), 0);
 }
 
