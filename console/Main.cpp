@@ -5,8 +5,11 @@
 #include "commands/Payload.h"
 #include "console/CommandDialog.h"
 #include "console/CommandPanel.h"
+#include "console/FindBar.h"
 #include "console/OuterPlacement.h"
+#include "console/TrafficCounters.h"
 #include "console/TrafficLogModel.h"
+#include "console/TrafficLogPanel.h"
 #include "console/TrafficLogView.h"
 #include "console/WindowPlacement.h"
 #include "decoding/DecodeFrame.h"
@@ -24,6 +27,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -315,7 +319,8 @@ void TForm1::CreateControls()
     auto* trafficLayout = new QVBoxLayout(m_trafficPage);
     trafficLayout->setContentsMargins(0, 0, 0, 0);
     trafficLayout->setSpacing(0);
-    trafficLayout->addWidget(TRV_rx, 1);
+    m_logPanel = new TrafficLogPanel(m_log, TRV_rx, trafficLayout, this);
+    m_logPanel->addActionsTo(m_viewMenu);
     m_logTabs->addTab(m_trafficPage, "Traffico");
     Anchor(m_logTabs, {8, 56, 806, 680}, LeftEdge | TopEdge | RightEdge | BottomEdge);
 
@@ -342,6 +347,10 @@ void TForm1::CreateControls()
     HTMLStatusBar1->addWidget(m_clockPanel);
     HTMLStatusBar1->addWidget(emptyPanel);
     HTMLStatusBar1->addWidget(m_firmwarePanel, 1);
+    m_counters = new TrafficCounters(m_log);
+    HTMLStatusBar1->addPermanentWidget(m_logPanel->findBar()->progress());
+    HTMLStatusBar1->addPermanentWidget(m_logPanel->findBar()->countLabel());
+    HTMLStatusBar1->addPermanentWidget(m_counters);
     Anchor(HTMLStatusBar1,
            {0, kDesignClientSize.height() - kStatusBarHeight, kDesignClientSize.width(), kStatusBarHeight},
            LeftEdge | RightEdge | BottomEdge);
@@ -462,6 +471,7 @@ void TForm1::FormShow()
     const QString port = m_settings.comm();
     CBX_com->setCurrentIndex(port.isEmpty() ? -1 : CBX_com->findText(port, Qt::MatchFixedString));
     CHB_comm->setEnabled(CBX_com->currentIndex() >= 0);
+    m_logPanel->restore(m_settings);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -475,6 +485,7 @@ void TForm1::FormClose()
     TIM_IPConnect->stop();
     m_settings.setIpAddress(AdvIPEdit1->text());
     m_settings.setComm(CBX_com->currentIndex() >= 0 ? CBX_com->currentText() : QString());
+    m_logPanel->store(m_settings);
     m_serial->close();
     m_tcp->close();
     // Closing the socket switched the reconnect timer on again; a closed window must not

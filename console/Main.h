@@ -34,6 +34,8 @@ namespace orvek {
 class CommandPanel;
 class OuterPlacement;
 class SerialLink;
+class TrafficCounters;
+class TrafficLogPanel;
 class TrafficLogModel;
 class TrafficLogView;
 
@@ -216,6 +218,8 @@ private:
     QCheckBox* CHB_comm = nullptr;
     PortComboBox* CBX_com = nullptr;
     TrafficLogView* TRV_rx = nullptr;
+    TrafficLogPanel* m_logPanel = nullptr;  // follow, find and filter, details
+    TrafficCounters* m_counters = nullptr;
     CommandPanel* EXB_menu = nullptr;
     QStatusBar* HTMLStatusBar1 = nullptr;
     QLabel* m_clockPanel = nullptr;

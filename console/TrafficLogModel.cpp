@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QTimer>
 
 #include <chrono>
 
@@ -57,7 +58,11 @@ void TrafficLogModel::append(std::int64_t msecsSinceEpoch, std::span<const std::
     if (showsEverything() || m_tested == number) testFrames(m_store.size());
     if (!m_flushQueued) {
         m_flushQueued = true;
-        QMetaObject::invokeMethod(this, &TrafficLogModel::flush, Qt::QueuedConnection);
+        const auto since = std::chrono::milliseconds(m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : kInsertInterval.count());
+        if (since >= kInsertInterval)
+            QMetaObject::invokeMethod(this, &TrafficLogModel::flush, Qt::QueuedConnection);
+        else
+            QTimer::singleShot(kInsertInterval - since, this, &TrafficLogModel::flush);
     }
 }
 
@@ -74,6 +79,7 @@ void TrafficLogModel::testFrames(std::size_t until)
 void TrafficLogModel::flush()
 {
     m_flushQueued = false;
+    m_sinceFlush.start();
     const int rows = showsEverything() ? m_rowCount : m_index.rowCount();
     if (m_insertedRows == rows) return;
     beginInsertRows({}, m_insertedRows, rows - 1);
