@@ -69,13 +69,13 @@ CONSOLE_WINDOW=$(xdotool search --sync --onlyvisible --name "ORVEK utility" | he
 CUTECOM_WINDOW=$(xdotool search --sync --onlyvisible --name "CuteCom" | head -1)
 sleep 1
 
-# Console: tick "Apri Comm" (the port is already chosen from the settings).
+# Console: from the address field, Tab past "Connetti" and the port list (the port is chosen
+# from the settings) to "Apri Comm", and tick it.
 xdotool windowactivate --sync "$CONSOLE_WINDOW"
-xdotool key --window "$CONSOLE_WINDOW" alt+a
+xdotool key Tab Tab Tab space
 # CuteCom: hex output on, then open the device.
 xdotool windowactivate --sync "$CUTECOM_WINDOW"
-xdotool key --window "$CUTECOM_WINDOW" alt+x
-xdotool key --window "$CUTECOM_WINDOW" alt+o
+xdotool key alt+x alt+o
 sleep "$WARM_UP"
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }

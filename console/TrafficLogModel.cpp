@@ -81,10 +81,16 @@ void TrafficLogModel::flush()
     m_flushQueued = false;
     m_sinceFlush.start();
     const int rows = showsEverything() ? m_rowCount : m_index.rowCount();
-    if (m_insertedRows == rows) return;
-    beginInsertRows({}, m_insertedRows, rows - 1);
-    m_insertedRows = rows;
-    endInsertRows();
+    // Frames that a filter hides change the counts all the same.
+    const bool newFrames = m_announcedFrames != m_store.size();
+    m_announcedFrames = m_store.size();
+    if (m_insertedRows != rows) {
+        beginInsertRows({}, m_insertedRows, rows - 1);
+        m_insertedRows = rows;
+        endInsertRows();
+    } else if (!newFrames) {
+        return;
+    }
     emit countsChanged();
 }
 
@@ -99,6 +105,7 @@ void TrafficLogModel::clear()
     m_tested = 0;
     m_rowCount = 0;
     m_insertedRows = 0;
+    m_announcedFrames = 0;
     endResetModel();
     emit countsChanged();
 }

@@ -121,6 +121,7 @@ private:
 
     int m_rowCount = 0;      // rows of every frame logged, queued ones included
     int m_insertedRows = 0;  // rows the views have been told about
+    std::size_t m_announcedFrames = 0;  // frames logged when countsChanged was last emitted
     bool m_flushQueued = false;
     QElapsedTimer m_sinceFlush;
     bool m_sliceQueued = false;
