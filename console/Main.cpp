@@ -7,6 +7,7 @@
 #include "console/CommandPanel.h"
 #include "console/FindBar.h"
 #include "console/OuterPlacement.h"
+#include "console/ReaderMonitor.h"
 #include "console/TrafficCounters.h"
 #include "console/TrafficLogModel.h"
 #include "console/TrafficLogPanel.h"
@@ -322,6 +323,7 @@ void TForm1::CreateControls()
     m_logPanel = new TrafficLogPanel(m_log, TRV_rx, trafficLayout, this);
     m_logPanel->addActionsTo(m_viewMenu);
     m_logTabs->addTab(m_trafficPage, "Traffico");
+    m_monitor = new ReaderMonitor(m_logTabs, m_toolsMenu, this);
     Anchor(m_logTabs, {8, 56, 806, 680}, LeftEdge | TopEdge | RightEdge | BottomEdge);
 
     EXB_menu = new CommandPanel("SEZ_main", "Comandi", m_actions, client);
@@ -391,6 +393,10 @@ void TForm1::ConnectLinks()
     connect(m_serial, &SerialLink::closed, this, &TForm1::VaComm1Close);
     connect(m_serial, &SerialLink::rxChar, this, &TForm1::VaComm1RxChar);
     connect(m_serial, &SerialLink::deviceLost, this, &TForm1::VaComm1DeviceLost);
+
+    connect(m_monitor, &ReaderMonitor::sendRequested, this,
+            [this](const std::vector<std::uint8_t>& message) { SendFrame(message); });
+    connect(m_monitor, &ReaderMonitor::setClockRequested, this, [this] { Action(3)->trigger(); });
 }
 
 void TForm1::SetTabOrder()
@@ -482,6 +488,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::FormClose()
 {
+    m_monitor->windowClosing();
     TIM_IPConnect->stop();
     m_settings.setIpAddress(AdvIPEdit1->text());
     m_settings.setComm(CBX_com->currentIndex() >= 0 ? CBX_com->currentText() : QString());
@@ -614,8 +621,10 @@ void TForm1::LogSentFrame(const SentFrame& frame, bool taken)
 
 void TForm1::LogReceivedFrame(const ReceivedFrame& frame)
 {
-    m_log->appendReceived(QDateTime::currentMSecsSinceEpoch(), frame);
+    const std::int64_t receivedMs = QDateTime::currentMSecsSinceEpoch();
+    m_log->appendReceived(receivedMs, frame);
     DecodeFrame(frame);
+    m_monitor->frameReceived(frame, receivedMs);
 }
 
 void TForm1::DecodeFrame(const ReceivedFrame& frame)
@@ -689,9 +698,11 @@ void TForm1::WSocket1ChangeState(TcpLink::State, TcpLink::State newState)
         EXB_menu->setSectionExpanded(true);
         TIM_IPConnect->stop();
         m_tcpReceiver.Reset();
+        m_monitor->linkChanged(true);
         Action(1)->trigger();
     } else if (newState == TcpLink::State::Closed) {
         SetAddressBackground(kAddressIdle);
+        m_monitor->linkChanged(false);
         if (!TIM_IPConnect->isActive()) TIM_IPConnect->start();
     }
 }
@@ -787,10 +798,15 @@ void TForm1::FillComCombo(const QStringList& list)
 void TForm1::VaComm1Open()
 {
     EXB_menu->setSectionExpanded(true);
+    m_monitor->linkChanged(true);
     Action(1)->trigger();
 }
 
-void TForm1::VaComm1Close() { EXB_menu->setSectionExpanded(false); }
+void TForm1::VaComm1Close()
+{
+    EXB_menu->setSectionExpanded(false);
+    m_monitor->linkChanged(false);
+}
 
 void TForm1::VaComm1DeviceLost(const QString& errorText)
 {

@@ -33,6 +33,7 @@ namespace orvek {
 
 class CommandPanel;
 class OuterPlacement;
+class ReaderMonitor;
 class SerialLink;
 class TrafficCounters;
 class TrafficLogPanel;
@@ -206,6 +207,8 @@ private:
     // the first page is the traffic log.
     QTabWidget* m_logTabs = nullptr;
     QWidget* m_trafficPage = nullptr;
+    // "Transiti", "Stato lettore" and "Ripeti comando…".
+    ReaderMonitor* m_monitor = nullptr;
 
     QLabel* m_addressLabel = nullptr;
     QLineEdit* AdvIPEdit1 = nullptr;

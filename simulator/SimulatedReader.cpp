@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace orvek {
 
@@ -114,9 +115,11 @@ void AppendDateTime(std::vector<std::uint8_t>& bytes, sys_seconds clock)
 
 }  // namespace
 
-SimulatedReader::SimulatedReader(const ReaderSettings& settings) : m_settings(settings), m_random(settings.seed)
+SimulatedReader::SimulatedReader(const ReaderSettings& settings)
+    : m_settings(settings), m_random(settings.seed), m_lossRandom(settings.seed)
 {
     m_state.id = settings.id;
+    m_state.clockOffset = settings.clockOffset;
     m_state.firmware = settings.firmware;
     for (std::size_t i = 0; i < kTransponderPool; ++i)
         m_transponders.push_back(static_cast<std::uint32_t>(Random(100000, 999999)));
@@ -347,8 +350,16 @@ StoredPassing SimulatedReader::NewPassing(Elapsed now)
 void SimulatedReader::ReportPassing(const StoredPassing& passing, std::vector<FrameBytes>& out)
 {
     if (m_state.contactSending) out.push_back(TransponderReport(kContactCode, passing.transponder));
-    if (m_state.automaticSending) out.push_back(PassingReport(passing, kPassingCode));
+    if (!m_state.automaticSending) return;
+    if (m_settings.losePassingsRate > 0 &&
+        std::uniform_real_distribution<double>(0, 1)(m_lossRandom) < m_settings.losePassingsRate) {
+        m_skipped.push_back(passing.progressive);
+        return;
+    }
+    out.push_back(PassingReport(passing, kPassingCode));
 }
+
+std::vector<std::uint32_t> SimulatedReader::TakeSkippedProgressives() { return std::exchange(m_skipped, {}); }
 
 FrameBytes SimulatedReader::PassingReport(const StoredPassing& passing, std::uint8_t code) const
 {

@@ -19,6 +19,10 @@ struct ReaderSettings {
     std::uint32_t seed = 1;
     // The reader's clock, in local civil time, when the simulation starts.
     std::chrono::sys_seconds startClock{};
+    // How far the reader's clock runs ahead (behind when negative) of startClock.
+    std::chrono::seconds clockOffset{0};
+    // Share of passing reports (80) that are never sent; the passings stay in memory.
+    double losePassingsRate = 0;
 };
 
 struct StoredPassing {
@@ -80,6 +84,8 @@ public:
     FrameBytes FloodPassing(Elapsed now);
 
     const ReaderState& State() const { return m_state; }
+    // Progressives whose reports were lost on purpose since the last call, in order.
+    std::vector<std::uint32_t> TakeSkippedProgressives();
     std::chrono::sys_seconds ClockAt(Elapsed now) const;
 
 private:
@@ -98,6 +104,9 @@ private:
     ReaderSettings m_settings;
     ReaderState m_state;
     std::mt19937 m_random;
+    // Apart from m_random, so that losing passings changes nothing else the reader does.
+    std::mt19937 m_lossRandom;
+    std::vector<std::uint32_t> m_skipped;
     std::vector<std::uint32_t> m_transponders;
     Elapsed m_timerResetAt{0};
     Elapsed m_sessionStartedAt{0};

@@ -37,10 +37,11 @@ ReaderSettings WithStartClock(ReaderSettings settings)
 
 }  // namespace
 
-SimulatorHost::SimulatorHost(const SimulatorOptions& options, std::ostream& out, QObject* parent)
+SimulatorHost::SimulatorHost(const SimulatorOptions& options, std::ostream& out, std::ostream& notes, QObject* parent)
     : QObject(parent),
       m_options(options),
       m_out(out),
+      m_notes(notes),
       m_reader(WithStartClock(options.reader)),
       m_faults(options.faults, options.reader.seed)
 {
@@ -141,6 +142,8 @@ void SimulatorHost::onFinished(SimulatorChannel* channel)
 void SimulatorHost::tick()
 {
     const std::vector<FrameBytes> reports = m_reader.Advance(elapsed());
+    for (const std::uint32_t progressive : m_reader.TakeSkippedProgressives())
+        m_notes << "skipped progressive " << progressive << std::endl;
     if (reports.empty()) return;
     std::vector<SimulatorChannel*> channels;
     for (const auto& [channel, sent] : m_sentFrames) channels.push_back(channel);

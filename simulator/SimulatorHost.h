@@ -26,8 +26,9 @@ class PtyChannel;
 class SimulatorHost : public QObject {
     Q_OBJECT
 public:
-    // Announcements ("listening on ...", "pty ...", "flood: ...") go to out, one per line.
-    SimulatorHost(const SimulatorOptions& options, std::ostream& out, QObject* parent = nullptr);
+    // Announcements ("listening on ...", "pty ...", "flood: ...") go to out, one per line;
+    // what a fault did on purpose ("skipped progressive N") to notes.
+    SimulatorHost(const SimulatorOptions& options, std::ostream& out, std::ostream& notes, QObject* parent = nullptr);
     ~SimulatorHost() override;
 
     // Opens the links; the reason when one cannot be opened.
@@ -56,6 +57,7 @@ private:
 
     SimulatorOptions m_options;
     std::ostream& m_out;
+    std::ostream& m_notes;
     SimulatedReader m_reader;
     FaultInjector m_faults;
     QTcpServer* m_server = nullptr;

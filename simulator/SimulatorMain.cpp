@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, RequestStop);
     std::signal(SIGPIPE, SIG_IGN);
 
-    orvek::SimulatorHost host(options, std::cout);
+    orvek::SimulatorHost host(options, std::cout, std::cerr);
     if (const std::optional<std::string> error = host.start()) {
         std::cerr << "orvek-reader-sim: " << *error << '\n';
         return 2;

@@ -27,7 +27,7 @@ struct OptionText {
 };
 
 // clang-format off
-constexpr std::array<OptionText, 13> kOptions{{
+constexpr std::array<OptionText, 15> kOptions{{
     {"listen", "ADDR:PORT", "Serve TCP on this address (port 0: any free one); the address and port taken are "
                             "printed as \"listening on ADDR:PORT\"."},
     {"pty", "", "Serve a pseudo-terminal; its device path is printed as \"pty PATH\". Without --listen, TCP is not "
@@ -40,6 +40,11 @@ constexpr std::array<OptionText, 13> kOptions{{
     {"passings-per-second", "R", "Passings (80) while a session runs, 0-1000 (default 0.5); a session runs from the "
                                  "start, storing passings, as after autostart."},
     {"seed", "N", "Seed of every random choice (default 1)."},
+    {"clock-offset", "SECONDS", "The reader's clock runs this far ahead of the host's local time (behind when "
+                                "negative), -86400 to 86400 (default 0); (3) sets it right."},
+    {"lose-passings", "RATE", "Fault: share of passing reports (80) never sent, 0-1; each skipped progressive is "
+                              "named on standard error as \"skipped progressive N\". The passings stay in memory, "
+                              "so (10) resends them; --flood passings are all sent."},
     {"split-envelopes", "", "Fault: send each frame (the envelope on TCP) in two writes, 20 ms apart."},
     {"garbage", "RATE", "Fault: share of frames preceded by line noise, 0-1."},
     {"bad-checksum", "RATE", "Fault: share of frames sent with a wrong checksum field, 0-1."},
@@ -158,6 +163,16 @@ std::variant<SimulatorOptions, std::string> ParseSimulatorOptions(std::span<cons
         const auto seed = ParseInteger(*text, 0, UINT32_MAX);
         if (!seed) return Bad("--seed", *text, "a whole number from 0 to 4294967295");
         options.reader.seed = static_cast<std::uint32_t>(*seed);
+    }
+    if (const auto text = value("clock-offset")) {
+        const auto seconds = ParseInteger(*text, -86400, 86400);
+        if (!seconds) return Bad("--clock-offset", *text, "whole seconds from -86400 to 86400");
+        options.reader.clockOffset = std::chrono::seconds(*seconds);
+    }
+    if (const auto text = value("lose-passings")) {
+        const auto rate = ParseDecimal(*text, 0, 1);
+        if (!rate) return Bad("--lose-passings", *text, "a rate from 0 to 1");
+        options.reader.losePassingsRate = *rate;
     }
     options.faults.splitFrames = parser.isSet(QStringLiteral("split-envelopes"));
     if (const auto text = value("garbage")) {

@@ -39,7 +39,7 @@ public:
             args.push_back("--pty");
         }
         auto options = ParseSimulatorOptions(args);
-        m_host = std::make_unique<SimulatorHost>(std::get<SimulatorOptions>(options), m_announcements);
+        m_host = std::make_unique<SimulatorHost>(std::get<SimulatorOptions>(options), m_announcements, m_notes);
         const std::optional<std::string> error = m_host->start();
         EXPECT_FALSE(error) << *error;
         m_link = link == Link::Tcp ? std::vector<std::string>{"--tcp", "127.0.0.1:" + std::to_string(m_host->tcpPort())}
@@ -59,6 +59,7 @@ public:
 
 private:
     std::ostringstream m_announcements;
+    std::ostringstream m_notes;
     std::unique_ptr<SimulatorHost> m_host;
     std::vector<std::string> m_link;
 };

@@ -15,6 +15,7 @@ bool ReaderSimulator::start(const QStringList& args)
 {
     stop();
     m_output.clear();
+    m_errors.clear();
     m_failure.clear();
     m_tcpPort = 0;
     m_ptyPath.clear();
@@ -26,8 +27,7 @@ bool ReaderSimulator::start(const QStringList& args)
     const bool up = QTest::qWaitFor([&] { return announced(wantTcp, wantPty) || !isRunning(); }, kStartMs);
     if (up && announced(wantTcp, wantPty)) return true;
     m_failure = QString("orvek-reader-sim %1 did not come up: %2 %3")
-                    .arg(args.join(' '), m_process.errorString(),
-                         QString::fromLocal8Bit(m_process.readAllStandardError()).trimmed());
+                    .arg(args.join(' '), m_process.errorString(), errors().trimmed());
     stop();
     return false;
 }
@@ -59,6 +59,12 @@ void ReaderSimulator::kill()
     if (!isRunning()) return;
     m_process.kill();
     (void)QTest::qWaitFor([this] { return !isRunning(); }, kStopMs);
+}
+
+QString ReaderSimulator::errors()
+{
+    m_errors += QString::fromLocal8Bit(m_process.readAllStandardError());
+    return m_errors;
 }
 
 QString ReaderSimulator::output()

@@ -32,6 +32,8 @@ public:
 
     // What it has printed on standard output so far.
     QString output();
+    // What it has printed on standard error so far.
+    QString errors();
     QString failure() const { return m_failure; }
 
     // Generous enough for a loaded machine.
@@ -43,6 +45,7 @@ private:
 
     QProcess m_process;
     QString m_output;
+    QString m_errors;
     QString m_failure;
     quint16 m_tcpPort = 0;
     QString m_ptyPath;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -262,6 +264,48 @@ TEST(SimulatedReaderReports, SendingSettingsDecideWhatGoesOut)
     reader.Receive(ConsoleFrame({"16", "Tipo=0"}), 5000ms);
     EXPECT_EQ(reader.Advance(7000ms).size(), 2u);
     EXPECT_EQ(reader.State().memory.size(), 2u);
+}
+
+TEST(SimulatedReaderReports, LostPassingsAreNamedStoredAndLeaveTheRestAlone)
+{
+    ReaderSettings settings = QuietReader();
+    settings.passingsPerSecond = 10;
+    settings.statusEvery = 1s;
+    SimulatedReader plain(settings);
+    settings.losePassingsRate = 0.3;
+    SimulatedReader losing(settings);
+
+    std::vector<std::uint32_t> sent;
+    std::vector<std::uint32_t> skipped;
+    for (milliseconds at = 100ms; at <= 20s; at += 100ms) {
+        const std::vector<FrameBytes> all = plain.Advance(at);
+        const std::vector<FrameBytes> kept = losing.Advance(at);
+        for (const FrameBytes& frame : kept) {
+            if (frame[1] == 80) sent.push_back(std::uint32_t{frame[9]} << 24 | frame[10] << 16 | frame[11] << 8 | frame[12]);
+        }
+        const std::vector<std::uint32_t> lost = losing.TakeSkippedProgressives();
+        skipped.insert(skipped.end(), lost.begin(), lost.end());
+        // Only the lost passing reports are missing; status reports and the rest are the same.
+        EXPECT_EQ(all.size(), kept.size() + lost.size());
+    }
+    EXPECT_TRUE(losing.TakeSkippedProgressives().empty());
+    ASSERT_EQ(sent.size() + skipped.size(), 200u);
+    EXPECT_NEAR(static_cast<double>(skipped.size()) / 200, 0.3, 0.1);
+    std::vector<std::uint32_t> every(sent);
+    every.insert(every.end(), skipped.begin(), skipped.end());
+    std::sort(every.begin(), every.end());
+    for (std::uint32_t i = 0; i < every.size(); ++i) EXPECT_EQ(every[i], i + 1);
+    EXPECT_EQ(losing.State().memory.size(), 200u) << "lost on the link, kept in memory";
+}
+
+TEST(SimulatedReaderReports, ClockOffsetMovesEveryReportedTime)
+{
+    ReaderSettings settings = QuietReader();
+    settings.clockOffset = -70s;
+    SimulatedReader reader(settings);
+    EXPECT_EQ(reader.ClockAt(1s), kStart - 69s);
+    EXPECT_EQ(Shown(reader.Receive(ConsoleFrame({"5"}), 1s)),
+              std::vector<std::string>{"(5)Leggi orario ID(1)  data(aa-mm-gg):24-05-05  ora(hh.mm.ss):14.06.00  Sett:6"});
 }
 
 TEST(SimulatedReaderReports, TempoCountsFromTimerReset)

@@ -181,6 +181,9 @@ const OptionsCase kBadOptions[] = {
     {"FloodZero", {"--flood", "0"}, "bad --flood '0': expected a number of passings from 1 to 100000000"},
     {"IdTwice", {"--id", "1", "--id=2"}, "option --id given twice"},
     {"SplitWithValue", {"--split-envelopes=yes"}, "Unexpected value after '--split-envelopes'"},
+    {"LoseAboveOne", {"--lose-passings", "1.01"}, "bad --lose-passings '1.01': expected a rate from 0 to 1"},
+    {"ClockOffsetFraction", {"--clock-offset", "7.5"}, "bad --clock-offset '7.5': expected whole seconds from -86400 to 86400"},
+    {"ClockOffsetBeyondADay", {"--clock-offset=-86401"}, "bad --clock-offset '-86401': expected whole seconds from -86400 to 86400"},
 };
 // clang-format on
 
@@ -197,6 +200,14 @@ TEST(SimulatorOptions, DefaultsServeLoopbackTcp)
     EXPECT_EQ(options.reader.id, 1);
     EXPECT_EQ(options.reader.firmware, "ZTB Sim Ver: 7.02 build 2026");
     EXPECT_EQ(options.reader.statusEvery, 5000ms);
+}
+
+TEST(SimulatorOptions, ClockOffsetAndLostPassings)
+{
+    const std::vector<std::string> args{"--clock-offset", "-7", "--lose-passings", "0.05"};
+    const SimulatorOptions options = std::get<SimulatorOptions>(ParseSimulatorOptions(args));
+    EXPECT_EQ(options.reader.clockOffset, -7s);
+    EXPECT_DOUBLE_EQ(options.reader.losePassingsRate, 0.05);
 }
 
 TEST(SimulatorOptions, PtyAloneServesNoTcpAndLinkImpliesPty)

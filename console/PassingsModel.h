@@ -1,0 +1,69 @@
+#pragma once
+
+#include "monitoring/PassingLog.h"
+
+#include <QAbstractTableModel>
+#include <QLocale>
+#include <QString>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace orvek {
+
+// The "Transiti" table: one row per passing received and one marked row per gap found, over
+// the compact records of a PassingLog; cell texts are made when a row is drawn. Rows are kept
+// as 4-byte entries of an order array (a record's index, or a gap's with the top bit set), so
+// sorting moves only those. Added passings are queued and inserted once per event-loop turn.
+class PassingsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Received, Reader, Progressive, Transponder, ReaderClock, Tempo, Redundancy, Battery, Code, Note };
+    static constexpr int kColumnCount = Note + 1;
+    enum Role { RowKindRole = Qt::UserRole + 1 };
+    enum class RowKind { Passing, Repeated, Recovered, Gap };
+
+    explicit PassingsModel(QObject* parent = nullptr);
+
+    // Takes the frame when it is a passing report; gives back whether it was.
+    bool addFrame(std::span<const std::uint8_t> frame, std::int64_t receivedMs);
+    void clear();
+    // Inserts the queued rows now (done by itself at the next event-loop turn).
+    void flush();
+
+    const PassingLog& log() const { return m_log; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+signals:
+    // After rows were inserted: the counts of the summary may have changed.
+    void summaryChanged();
+
+private:
+    static constexpr std::uint32_t kGapBit = 0x8000'0000u;
+
+    void sortOrder();
+    QString cellText(std::uint32_t entry, int column) const;
+    QString gapText(const ProgressGap& gap) const;
+    RowKind rowKind(std::uint32_t entry) const;
+
+    PassingLog m_log;
+    std::vector<std::uint32_t> m_order;  // shown rows; the queued ones follow
+    std::size_t m_shownRows = 0;
+    std::size_t m_queuedGaps = 0;  // gaps of m_log already in m_order
+    bool m_flushQueued = false;
+    int m_sortColumn = -1;  // -1: arrival order
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    QLocale m_locale;
+    QString m_dateFormat;
+};
+
+// "mancano 18–20 (3)", "manca 18 (1)"
+QString GapNote(const ProgressGap& gap);
+
+}  // namespace orvek

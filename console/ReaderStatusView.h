@@ -1,0 +1,58 @@
+#pragma once
+
+#include "monitoring/StatusSample.h"
+#include "protocol/Frame.h"
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace orvek {
+
+class StatusPlot;
+
+// "Stato lettore": plots of what the status reports carry and of the reader's clock drift,
+// each with its last, lowest and highest value; the health line of the link; and a button that
+// sets the reader's clock once a drift is known.
+class ReaderStatusView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReaderStatusView(QWidget* parent = nullptr);
+
+    // Every received frame: status reports feed the plots, all count for the checksum tally.
+    void addFrame(const ReceivedFrame& frame, std::int64_t receivedMs);
+    void linkChanged(bool up, std::int64_t atMs);
+    void setLostPassings(quint64 count);
+    void clear();
+
+    const std::vector<StatusSample>& samples() const { return m_samples; }
+    const StatusPlot* plot(StatusQuantity quantity) const;
+    QString healthText(std::int64_t nowMs) const;
+
+signals:
+    void setClockRequested();
+
+private:
+    void refreshHealth();
+
+    std::vector<StatusSample> m_samples;
+    std::array<StatusPlot*, 6> m_plots{};
+    QLabel* m_health;
+    QPushButton* m_setClock;
+    QTimer* m_healthTimer;
+
+    std::optional<std::int64_t> m_linkUpSinceMs;
+    int m_linkUps = 0;
+    std::optional<std::int64_t> m_lastStatusMs;
+    quint64 m_checksumMismatches = 0;
+    quint64 m_lostPassings = 0;
+};
+
+}  // namespace orvek

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "monitoring/PassingRecord.h"
+#include "monitoring/ProgressTracker.h"
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+namespace orvek {
+
+// A gap as found: it sits just before the passing with index beforeRecord.
+struct FoundGap {
+    std::uint32_t beforeRecord = 0;
+    ProgressGap gap;
+};
+
+// Passings of one transponder (repeats left out).
+struct TransponderTally {
+    std::uint64_t passings = 0;
+    std::int64_t firstReceivedMs = 0;
+    std::int64_t lastReceivedMs = 0;
+};
+
+// Every passing received, in arrival order, with the gaps found on the way and a tally per
+// transponder. Fed frame by frame, live or from a recorded session.
+class PassingLog {
+public:
+    // Takes a passing report (80 or 90) and gives back whether the frame was one.
+    bool Add(std::span<const std::uint8_t> frame, std::int64_t receivedMs);
+    void Clear();
+
+    const std::vector<PassingRecord>& Records() const { return m_records; }
+    const std::vector<FoundGap>& Gaps() const { return m_gaps; }
+    const std::map<std::uint32_t, TransponderTally>& Transponders() const { return m_transponders; }
+    const ProgressTracker& Progress() const { return m_progress; }
+    std::uint64_t RepeatedCount() const { return m_repeated; }
+
+private:
+    std::vector<PassingRecord> m_records;
+    std::vector<FoundGap> m_gaps;
+    std::map<std::uint32_t, TransponderTally> m_transponders;
+    ProgressTracker m_progress;
+    std::uint64_t m_repeated = 0;
+};
+
+}  // namespace orvek

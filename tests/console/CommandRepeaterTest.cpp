@@ -1,0 +1,155 @@
+#include "console/CommandRepeater.h"
+#include "console/Main.h"
+#include "console/PassingsModel.h"
+#include "console/PassingsView.h"
+#include "console/ReaderMonitor.h"
+#include "console/RepeatCommandDialog.h"
+#include "protocol/Envelope.h"
+#include "tests/monitoring/ReportFrames.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace orvek {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kWaitMs = 15000;
+
+Bytes Reply(std::uint8_t code) { return test::Frame(code, 1, {0}); }
+
+TEST(CommandRepeater, CountsAnsweredAndUnansweredSends)
+{
+    CommandRepeater repeater;
+    QSignalSpy sends(&repeater, &CommandRepeater::sendRequested);
+    EXPECT_FALSE(repeater.start(5, [] { return Bytes{5}; }, 1s)) << "link down";
+    repeater.setLinkUp(true);
+    EXPECT_FALSE(repeater.start(5, [] { return Bytes{5}; }, 199ms));
+    EXPECT_FALSE(repeater.start(5, [] { return Bytes{5}; }, 1h + 1ms));
+
+    ASSERT_TRUE(repeater.start(5, [] { return Bytes{5}; }, 200ms));
+    ASSERT_EQ(sends.size(), 1) << "the first send goes at once";
+    repeater.frameReceived(Reply(133));
+    repeater.frameReceived(Reply(133));  // a second reply to one send counts once
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sends.size() == 2; }, kWaitMs));
+    repeater.frameReceived(Reply(134));  // another command's reply
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sends.size() == 3; }, kWaitMs));
+    repeater.frameReceived(test::Frame(255, 1, {5, 2, 0}));  // an error reply about (5) answers it
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sends.size() == 4; }, kWaitMs));
+
+    QSignalSpy stops(&repeater, &CommandRepeater::stopped);
+    repeater.stop(CommandRepeater::StopReason::Operator);
+    EXPECT_EQ(repeater.sent(), 4);
+    EXPECT_EQ(repeater.answered(), 2);
+    EXPECT_EQ(repeater.unanswered(), 2) << "the one left waiting counts at the stop";
+    ASSERT_EQ(stops.size(), 1);
+    EXPECT_EQ(stops[0][0].value<CommandRepeater::StopReason>(), CommandRepeater::StopReason::Operator);
+    QTest::qWait(500);
+    EXPECT_EQ(sends.size(), 4);
+}
+
+// The real window against a loopback reader: a repeated command runs until the link drops.
+class RepeatWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Orvek", "Pontivo").clear();
+        ASSERT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
+        m_window = std::make_unique<TForm1>(m_server.serverPort());
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->findChild<QLineEdit*>("AdvIPEdit1")->setText("127.0.0.1");
+        m_window->findChild<QCheckBox*>("CHB_rete")->click();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_server.hasPendingConnections(); }, kWaitMs));
+        m_peer = m_server.nextPendingConnection();
+        m_monitor = m_window->findChild<ReaderMonitor*>();
+        ASSERT_NE(m_monitor, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_monitor->repeater()->linkUp(); }, kWaitMs));
+    }
+
+    // Envelopes the peer has received so far with the given code.
+    int framesAtPeer(std::uint8_t code)
+    {
+        m_text += m_peer->readAll();
+        int count = 0;
+        for (const QByteArray& envelope : m_text.split('}')) {
+            Bytes frame(DecodedCapacity(envelope.toStdString() + "}"));
+            frame.resize(DecodeEnvelope(envelope.toStdString() + "}", frame));
+            count += frame.size() > 1 && frame[1] == code;
+        }
+        return count;
+    }
+
+    QTcpServer m_server;
+    QPointer<QTcpSocket> m_peer;
+    std::unique_ptr<TForm1> m_window;
+    ReaderMonitor* m_monitor = nullptr;
+    QByteArray m_text;
+};
+
+TEST_F(RepeatWindowTest, RepeatedCommandStopsWhenTheLinkGoesDown)
+{
+    CommandRepeater* repeater = m_monitor->repeater();
+    RepeatCommandDialog* dialog = m_monitor->repeatDialog();
+    dialog->findChild<QDoubleSpinBox*>("repeatInterval")->setValue(0.2);
+    ASSERT_TRUE(dialog->startCommand(5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return framesAtPeer(5) >= 3; }, kWaitMs));
+    m_peer->write(
+        QByteArray::fromStdString(EncodeEnvelope(test::Frame(133, 1, {26, 12, 12, 6, 15, 30, 0, 0, 0, 0, 0}))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return repeater->answered() == 1; }, kWaitMs));
+
+    QSignalSpy stops(repeater, &CommandRepeater::stopped);
+    m_peer->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stops.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(stops[0][0].value<CommandRepeater::StopReason>(), CommandRepeater::StopReason::LinkDown);
+    EXPECT_FALSE(repeater->isRunning());
+    EXPECT_EQ(dialog->findChild<QLabel*>("repeatState")->text(), "Fermato: collegamento interrotto");
+    const int sentBefore = repeater->sent();
+    QTest::qWait(600);
+    EXPECT_EQ(repeater->sent(), sentBefore);
+}
+
+TEST_F(RepeatWindowTest, ClosingTheWindowStopsTheRepeat)
+{
+    CommandRepeater* repeater = m_monitor->repeater();
+    ASSERT_TRUE(m_monitor->repeatDialog()->startCommand(1));
+    QSignalSpy stops(repeater, &CommandRepeater::stopped);
+    m_window->close();
+    ASSERT_EQ(stops.size(), 1);
+    EXPECT_EQ(stops[0][0].value<CommandRepeater::StopReason>(), CommandRepeater::StopReason::WindowClosed);
+}
+
+TEST_F(RepeatWindowTest, PassingsAndStatusReachTheirTabs)
+{
+    for (const std::uint32_t progressive : {3u, 4u, 8u}) {
+        test::PassingFields fields;
+        fields.progressive = progressive;
+        m_peer->write(QByteArray::fromStdString(EncodeEnvelope(test::PassingFrame(fields))));
+    }
+    PassingsModel* model = m_monitor->passingsView()->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 4; }, kWaitMs));
+    EXPECT_EQ(model->data(model->index(2, PassingsModel::Note)).toString(), "mancano 5–7 (3)");
+    auto* tabs = m_window->findChild<QTabWidget*>("logTabs");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->tabText(0), "Traffico");
+    EXPECT_EQ(tabs->tabText(1), "Transiti");
+    EXPECT_EQ(tabs->tabText(2), "Stato lettore");
+    EXPECT_NE(m_window->findChild<QAction*>("repeatCommandAction"), nullptr);
+}
+
+}  // namespace
+}  // namespace orvek

@@ -1,0 +1,128 @@
+#include "console/PassingsModel.h"
+#include "console/PassingsView.h"
+#include "tests/monitoring/ReportFrames.h"
+
+#include <QAbstractItemModelTester>
+#include <QColor>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace orvek {
+namespace {
+
+using test::PassingFields;
+using test::PassingFrame;
+
+std::vector<std::uint8_t> Passing(std::uint32_t progressive, std::uint8_t battery = 0, std::uint8_t reader = 1)
+{
+    PassingFields fields;
+    fields.progressive = progressive;
+    fields.battery = battery;
+    fields.readerId = reader;
+    return PassingFrame(fields);
+}
+
+QString Cell(const PassingsModel& model, int row, int column)
+{
+    return model.data(model.index(row, column)).toString();
+}
+
+QStringList Column(const PassingsModel& model, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(); ++row) texts.append(Cell(model, row, column));
+    return texts;
+}
+
+TEST(PassingsModel, GapAndRepeatRowsInArrivalOrder)
+{
+    PassingsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (const std::uint32_t progressive : {16u, 17u, 21u, 17u, 22u, 24u}) model.addFrame(Passing(progressive), 1000);
+    model.addFrame(test::StatusFrame({}), 1000);  // not a passing
+    EXPECT_EQ(model.rowCount(), 0) << "rows wait for the event-loop turn";
+    model.flush();
+
+    EXPECT_EQ(Column(model, PassingsModel::Progressive),
+              (QStringList{"16", "17", "18–20", "21", "17", "22", "23", "24"}));
+    EXPECT_EQ(Column(model, PassingsModel::Note),
+              (QStringList{"", "", "mancano 18–20 (3)", "", "ripetuto", "", "manca 23 (1)", ""}));
+    using Kind = PassingsModel::RowKind;
+    EXPECT_EQ(model.data(model.index(2, 0), PassingsModel::RowKindRole).toInt(), static_cast<int>(Kind::Gap));
+    EXPECT_EQ(model.data(model.index(4, 0), PassingsModel::RowKindRole).toInt(), static_cast<int>(Kind::Repeated));
+    EXPECT_TRUE(model.data(model.index(2, PassingsModel::Note), Qt::BackgroundRole).isValid());
+    EXPECT_EQ(model.log().Progress().MissingCount(), 4u);
+}
+
+TEST(PassingsModel, LowBatteryMarksItsCellOnly)
+{
+    PassingsModel model;
+    model.addFrame(Passing(1, 1), 0);
+    model.addFrame(Passing(2, 2), 0);
+    model.flush();
+    EXPECT_EQ(model.data(model.index(0, PassingsModel::Battery), Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_FALSE(model.data(model.index(0, PassingsModel::Progressive), Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(model.data(model.index(1, PassingsModel::Battery), Qt::BackgroundRole).isValid());
+}
+
+TEST(PassingsModel, SortsByNumbersAndKeepsNewRowsInPlace)
+{
+    PassingsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (const std::uint32_t progressive : {9u, 10u, 100u}) model.addFrame(Passing(progressive), 0);
+    model.addFrame(Passing(5, 0, 2), 0);
+    model.flush();
+    model.sort(PassingsModel::Progressive, Qt::DescendingOrder);
+    EXPECT_EQ(Column(model, PassingsModel::Progressive), (QStringList{"100", "11–99", "10", "9", "5"}));
+
+    model.addFrame(Passing(50, 0, 2), 0);
+    model.flush();
+    EXPECT_EQ(Column(model, PassingsModel::Progressive), (QStringList{"100", "50", "11–99", "10", "9", "6–49", "5"}));
+
+    model.sort(PassingsModel::Received, Qt::AscendingOrder);
+    EXPECT_EQ(Column(model, PassingsModel::Progressive), (QStringList{"9", "10", "11–99", "100", "5", "6–49", "50"}));
+}
+
+TEST(PassingsModel, ClearEmptiesTableAndCounts)
+{
+    PassingsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.addFrame(Passing(1), 0);
+    model.addFrame(Passing(3), 0);
+    model.flush();
+    model.clear();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.log().Progress().MissingCount(), 0u);
+    model.addFrame(Passing(7), 0);
+    model.flush();
+    EXPECT_EQ(Column(model, PassingsModel::Progressive), QStringList{"7"});
+}
+
+TEST(PassingsView, SummaryAndCsvExport)
+{
+    PassingsView view;
+    view.addFrame(Passing(1), 1'797'089'400'000);
+    view.addFrame(Passing(4), 1'797'089'401'000);
+    view.addFrame(Passing(1), 1'797'089'402'000);
+    view.model()->flush();
+    EXPECT_EQ(view.summaryText(), "Transiti: 3   Ripetuti: 1   Mancanti: 2 (buchi: 1)   Transponder: 1");
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("transiti.csv");
+    EXPECT_EQ(view.exportCsv(path), QString());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "received,reader,prog,transponder,reader_clock,tempo,redundancy,battery,code,mark");
+    EXPECT_EQ(lines[2], "2026-12-12T15:30:01.000Z,1,4,123456,2026-12-12 15:30:00,5000,3,0,80,");
+    EXPECT_TRUE(lines[3].endsWith(",repeated"));
+
+    EXPECT_TRUE(view.exportCsv(dir.filePath("no/such/folder/x.csv")).startsWith("Impossibile scrivere"));
+}
+
+}  // namespace
+}  // namespace orvek

@@ -1,0 +1,103 @@
+#include "monitoring/PassingCsv.h"
+#include "monitoring/PassingLog.h"
+#include "tests/monitoring/ReportFrames.h"
+
+#include <gtest/gtest.h>
+
+namespace orvek {
+namespace {
+
+using test::PassingFields;
+using test::PassingFrame;
+
+TEST(PassingFromFrame, ReadsEveryField)
+{
+    PassingFields fields;
+    fields.readerId = 3;
+    fields.progressive = 0x01020304;
+    fields.transponder = 0xFFFFFFFE;
+    fields.tempo = 0xFFFFFF9C;
+    fields.redundancy = 300;
+    fields.battery = 1;
+    fields.code = 90;
+    const auto record = PassingFromFrame(PassingFrame(fields), 1234);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->receivedMs, 1234);
+    EXPECT_EQ(record->readerId, 3);
+    EXPECT_EQ(record->code, 90);
+    EXPECT_EQ(record->progressive, 0x01020304u);
+    EXPECT_EQ(static_cast<std::int32_t>(record->transponder), -2);
+    EXPECT_EQ(static_cast<std::int32_t>(record->tempo), -100);
+    EXPECT_EQ(record->redundancy, 300);
+    EXPECT_TRUE(record->LowBattery());
+    EXPECT_EQ(record->clock.year, 26);
+    EXPECT_EQ(record->clock.minute, 30);
+}
+
+TEST(PassingFromFrame, RefusesOtherCodesAndShortFrames)
+{
+    std::vector<std::uint8_t> frame = PassingFrame({});
+    frame[1] = 81;
+    EXPECT_FALSE(PassingFromFrame(frame, 0));
+    const std::vector<std::uint8_t> whole = PassingFrame({});
+    for (std::size_t size = 0; size < whole.size() - 2; ++size) {
+        const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+        EXPECT_FALSE(PassingFromFrame(cut, 0)) << size << " bytes";
+    }
+}
+
+TEST(PassingLog, KeepsGapsRepeatsAndTransponders)
+{
+    PassingLog log;
+    const auto add = [&](std::uint32_t progressive, std::uint32_t transponder, std::int64_t receivedMs) {
+        PassingFields fields;
+        fields.progressive = progressive;
+        fields.transponder = transponder;
+        return log.Add(PassingFrame(fields), receivedMs);
+    };
+    EXPECT_TRUE(add(17, 7, 100));
+    EXPECT_TRUE(add(21, 8, 200));
+    EXPECT_TRUE(add(17, 7, 300));  // resent
+    EXPECT_TRUE(add(22, 7, 400));
+    EXPECT_FALSE(log.Add(test::StatusFrame({}), 500));
+
+    ASSERT_EQ(log.Records().size(), 4u);
+    EXPECT_EQ(log.Records()[2].mark, PassingMark::Repeated);
+    ASSERT_EQ(log.Gaps().size(), 1u);
+    EXPECT_EQ(log.Gaps()[0].beforeRecord, 1u);
+    EXPECT_EQ(log.Gaps()[0].gap, (ProgressGap{1, 18, 20}));
+    EXPECT_EQ(log.Progress().MissingCount(), 3u);
+    EXPECT_EQ(log.RepeatedCount(), 1u);
+
+    const auto& transponders = log.Transponders();
+    ASSERT_EQ(transponders.size(), 2u);
+    EXPECT_EQ(transponders.at(7).passings, 2u);
+    EXPECT_EQ(transponders.at(7).firstReceivedMs, 100);
+    EXPECT_EQ(transponders.at(7).lastReceivedMs, 400);
+    EXPECT_EQ(transponders.at(8).passings, 1u);
+
+    log.Clear();
+    EXPECT_TRUE(log.Records().empty());
+    EXPECT_TRUE(log.Gaps().empty());
+    EXPECT_TRUE(log.Transponders().empty());
+}
+
+TEST(PassingCsv, RowShowsSignedFieldsAndMarks)
+{
+    PassingFields fields;
+    fields.progressive = 17;
+    fields.transponder = 0xFFFFFFFE;
+    fields.tempo = 0xFFFFFF9C;
+    fields.redundancy = 300;
+    fields.battery = 1;
+    fields.code = 90;
+    fields.clock = {99, 13, 2, 7, 8, 9};  // as sent, even when it is no date
+    auto record = *PassingFromFrame(PassingFrame(fields), 1'797'089'400'123);
+    record.mark = PassingMark::Repeated;
+    EXPECT_EQ(PassingCsvHeader(), "received,reader,prog,transponder,reader_clock,tempo,redundancy,battery,code,mark");
+    EXPECT_EQ(PassingCsvRow(record), "2026-12-12T15:30:00.123Z,1,17,-2,2099-13-02 07:08:09,-100,300,1,90,repeated");
+    EXPECT_EQ(UtcTimeText(-1), "1969-12-31T23:59:59.999Z");
+}
+
+}  // namespace
+}  // namespace orvek
