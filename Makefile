@@ -55,6 +55,7 @@ bench: build
 	$(BUILD)/bench/bench_receive
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_log
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_filter
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_reader_views
 	$(BUILD)/bench/bench_memory
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_flood
 

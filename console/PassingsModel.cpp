@@ -113,6 +113,10 @@ QVariant PassingsModel::data(const QModelIndex& index, int role) const
     switch (role) {
         case Qt::DisplayRole:
             return cellText(entry, index.column());
+        case Qt::ToolTipRole:
+            if (kind == RowKind::Gap || index.column() != Received) return {};
+            return QDateTime::fromMSecsSinceEpoch(m_log.Records()[entry].receivedMs)
+                .toString(m_dateFormat + " hh:mm:ss.zzz");
         case RowKindRole:
             return static_cast<int>(kind);
         case Qt::BackgroundRole:
@@ -140,6 +144,9 @@ QString PassingsModel::cellText(std::uint32_t entry, int column) const
     if (entry & kGapBit) {
         const ProgressGap& gap = m_log.Gaps()[entry & ~kGapBit].gap;
         switch (column) {
+            case Received:  // the row's widest cell, so the gap reads at a glance
+            case Note:
+                return GapNote(gap);
             case Reader:
                 return QString::number(gap.readerId);
             case Progressive:
@@ -147,8 +154,6 @@ QString PassingsModel::cellText(std::uint32_t entry, int column) const
                                         : QString("%1–%2")
                                               .arg(static_cast<std::int32_t>(gap.first))
                                               .arg(static_cast<std::int32_t>(gap.last));
-            case Note:
-                return GapNote(gap);
             default:
                 return {};
         }
@@ -156,7 +161,7 @@ QString PassingsModel::cellText(std::uint32_t entry, int column) const
     const PassingRecord& record = m_log.Records()[entry];
     switch (column) {
         case Received:
-            return QDateTime::fromMSecsSinceEpoch(record.receivedMs).toString(m_dateFormat + " hh:mm:ss.zzz");
+            return QDateTime::fromMSecsSinceEpoch(record.receivedMs).toString("hh:mm:ss.zzz");
         case Reader:
             return QString::number(record.readerId);
         case Progressive:

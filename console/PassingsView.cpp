@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace orvek {
 
 PassingsView::PassingsView(QWidget* parent)
@@ -35,10 +37,12 @@ PassingsView::PassingsView(QWidget* parent)
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->setColumnWidth(PassingsModel::Received, 150);
-    m_table->setColumnWidth(PassingsModel::ReaderClock, 115);
-    for (const int column : {PassingsModel::Reader, PassingsModel::Battery, PassingsModel::Code})
-        m_table->setColumnWidth(column, 40);
+    static constexpr std::pair<int, int> kWidths[] = {
+        {PassingsModel::Received, 95}, {PassingsModel::Reader, 30},      {PassingsModel::Progressive, 70},
+        {PassingsModel::Transponder, 75}, {PassingsModel::ReaderClock, 130}, {PassingsModel::Tempo, 70},
+        {PassingsModel::Redundancy, 50}, {PassingsModel::Battery, 35},    {PassingsModel::Code, 35},
+    };
+    for (const auto& [column, width] : kWidths) m_table->setColumnWidth(column, width);
 
     m_summary->setObjectName("passingsSummary");
     m_transponders->setHorizontalHeaderLabels({"Transp.ID", "Transiti", "Primo", "Ultimo"});
@@ -48,7 +52,9 @@ PassingsView::PassingsView(QWidget* parent)
     m_transponderTable->verticalHeader()->setVisible(false);
     m_transponderTable->horizontalHeader()->setStretchLastSection(true);
     m_transponderTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_transponderTable->setMaximumWidth(330);
+    m_transponderTable->verticalHeader()->setDefaultSectionSize(m_table->verticalHeader()->defaultSectionSize());
+    m_transponderTable->setMaximumWidth(260);
+    for (const int column : {0, 1}) m_transponderTable->setColumnWidth(column, 65);
 
     auto* exportButton = new QPushButton("Esporta CSV…");
     exportButton->setObjectName("exportPassings");

@@ -49,6 +49,7 @@ TEST(PassingsModel, GapAndRepeatRowsInArrivalOrder)
               (QStringList{"16", "17", "18–20", "21", "17", "22", "23", "24"}));
     EXPECT_EQ(Column(model, PassingsModel::Note),
               (QStringList{"", "", "mancano 18–20 (3)", "", "ripetuto", "", "manca 23 (1)", ""}));
+    EXPECT_EQ(Cell(model, 2, PassingsModel::Received), "mancano 18–20 (3)");
     using Kind = PassingsModel::RowKind;
     EXPECT_EQ(model.data(model.index(2, 0), PassingsModel::RowKindRole).toInt(), static_cast<int>(Kind::Gap));
     EXPECT_EQ(model.data(model.index(4, 0), PassingsModel::RowKindRole).toInt(), static_cast<int>(Kind::Repeated));
