@@ -84,7 +84,8 @@ bool OuterPlacement::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_window && event->type() == QEvent::WindowStateChange && m_pending && !m_window->isMaximized()) {
         const QRect outer = *m_pending;
         m_pending.reset();
-        QMetaObject::invokeMethod(this, [this, outer] { apply(outer); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, outer] { apply(outer); }, Qt::QueuedConnection);
     }
     return false;
 }

@@ -323,8 +323,7 @@ void TrafficLogView::keyPressEvent(QKeyEvent* event)
 void TrafficLogView::mousePressEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && index.isValid() &&
-        index.data(TrafficLogModel::HasChildRole).toBool() &&
+    if (event->button() == Qt::LeftButton && index.isValid() && index.data(TrafficLogModel::HasChildRole).toBool() &&
         expanderRect(index.row()).contains(event->position().toPoint())) {
         setExpanded(index.row(), !index.data(TrafficLogModel::ExpandedRole).toBool());
         event->accept();

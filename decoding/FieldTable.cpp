@@ -167,7 +167,8 @@ std::string FreeMemoryText(std::span<const std::uint8_t> frame, std::uint32_t fr
     const auto total = FrameFields(frame).Unsigned32(kTotalAt);
     std::string text;
     if (total && *total > kLargestCountedTotal) {
-        LineWriter(text).OneDecimal(static_cast<float>(free) / 10.0f).Text("%");
+        // As the decoded line: Libera in single precision, divided in double.
+        LineWriter(text).OneDecimal(static_cast<float>(free) / 10.0).Text("%");
         return text;
     }
     WriteNumber(Grouped, free, text);

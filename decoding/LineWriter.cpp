@@ -131,13 +131,12 @@ LineWriter& LineWriter::Tenths(std::optional<std::uint8_t> value)
     return *this;
 }
 
-LineWriter& LineWriter::OneDecimal(std::optional<float> value)
+LineWriter& LineWriter::OneDecimal(std::optional<double> value)
 {
     if (!value) return Missing();
-    // printf promotes a float to double; to_chars rounds the same exact binary value.
+    // to_chars rounds the exact binary value, as printf does.
     char digits[64];
-    const auto result =
-        std::to_chars(digits, digits + sizeof digits, static_cast<double>(*value), std::chars_format::fixed, 1);
+    const auto result = std::to_chars(digits, digits + sizeof digits, *value, std::chars_format::fixed, 1);
     return Text(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
 

@@ -58,7 +58,7 @@ public:
 
     LineWriter& Grouped(std::optional<std::uint32_t> value);  // "1'048'576"
     LineWriter& Tenths(std::optional<std::uint8_t> value);    // "%.1f" of value / 10.0
-    LineWriter& OneDecimal(std::optional<float> value);       // "%.1f"
+    LineWriter& OneDecimal(std::optional<double> value);      // "%.1f"
 
     LineWriter& Sign(std::optional<std::uint8_t> signByte)  // "%c": 0 is '+', anything else '-'
     {

@@ -51,10 +51,11 @@ void WriteFreeMemory(const FrameFields& fields, LineWriter& line)
     const auto free = fields.Unsigned32(7);
     WriteHead(line, "(2)Memoria Libera", fields.ReaderId());
     line.Text("  Totale:<B>").Grouped(total).Text("</B>  Libera:<B>");
-    // Large memories report Libera in tenths of a percent.
+    // Large memories report Libera in tenths of a percent. The reader's own arithmetic takes
+    // Libera in single precision and divides it in double.
     if (total && *total >= 100001) {
-        std::optional<float> percent;
-        if (free) percent = static_cast<float>(*free) / 10.0f;
+        std::optional<double> percent;
+        if (free) percent = static_cast<float>(*free) / 10.0;
         line.OneDecimal(percent).Text("%</B>");
     } else {
         line.Grouped(free).Text("</B>");

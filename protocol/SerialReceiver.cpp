@@ -5,6 +5,37 @@
 
 namespace orvek {
 
+namespace {
+
+bool Checks(std::span<const std::uint8_t> frame)
+{
+    return FrameSum(frame, 1, frame.size() - 7) == ChecksumField(frame);
+}
+
+bool EndsInCrLf(std::span<const std::uint8_t> bytes, std::size_t end)
+{
+    return bytes[end - 2] == 0x0D && bytes[end - 1] == 0x0A;
+}
+
+// Length of the frame that the receiver would take from bytes[start] on, if it were held from
+// there; 0 when none ends within bytes.
+std::size_t FrameLengthFrom(std::span<const std::uint8_t> bytes, std::size_t start)
+{
+    if (bytes[start] != kStartByte) return 0;
+    const std::optional<std::uint8_t> length = ExpectedPayloadLength(bytes[start + 1]);
+    if (!length) return 0;
+    if (*length != 0) {
+        const std::size_t end = start + *length + kFrameOverhead;
+        return end <= bytes.size() && EndsInCrLf(bytes, end) ? end - start : 0;
+    }
+    for (std::size_t end = start + kFrameOverhead; end <= bytes.size(); ++end) {
+        if (EndsInCrLf(bytes, end)) return end - start;
+    }
+    return 0;
+}
+
+}  // namespace
+
 // Resynchronisation policy. A frame must begin with the start byte, so a byte that arrives
 // while nothing is held and is not 00 is dropped at once. The held bytes are a candidate
 // frame that is dropped as soon as it cannot become one: its code is not in the length table,
@@ -12,7 +43,10 @@ namespace orvek {
 // 81 bytes with no end. After a drop, only the candidate's start byte is given up: the bytes
 // held after it are fed again, so the next 00 among them starts the next candidate and a
 // frame that follows a stray byte is still found. A length of L != 0 ends the frame exactly
-// after L + 9 bytes; L = 0 ends it at the first CR LF once 9 bytes are held. The idle
+// after L + 9 bytes; L = 0 ends it at the first CR LF once 9 bytes are held. A candidate that
+// ends with a checksum field other than its sum may be line noise that swallowed a real frame:
+// it is dropped like any other when a later start byte among its bytes begins a frame whose
+// field equals its sum; otherwise it is accepted and shown red. The idle
 // time-out, counted by the caller from the last byte received, drops whatever is held.
 
 SerialReceiver::Verdict SerialReceiver::Judge()
@@ -29,11 +63,22 @@ SerialReceiver::Verdict SerialReceiver::Judge()
 
     const bool endsInCrLf = m_count >= kFrameOverhead && m_buffer[m_count - 2] == 0x0D && m_buffer[m_count - 1] == 0x0A;
     if (m_fixedLength != 0) {
-        if (m_count == m_fixedLength) return endsInCrLf ? Verdict::Accepted : Verdict::Dropped;
+        if (m_count == m_fixedLength) return endsInCrLf ? JudgeEnded() : Verdict::Dropped;
     } else if (endsInCrLf) {
-        return Verdict::Accepted;
+        return JudgeEnded();
     }
     return m_count >= kSerialFrameLimit ? Verdict::Dropped : Verdict::Incomplete;
+}
+
+SerialReceiver::Verdict SerialReceiver::JudgeEnded() const
+{
+    const std::span<const std::uint8_t> held(m_buffer.data(), m_count);
+    if (Checks(held)) return Verdict::Accepted;
+    for (std::size_t start = 1; start + kFrameOverhead <= m_count; ++start) {
+        const std::size_t length = FrameLengthFrom(held, start);
+        if (length != 0 && Checks(held.subspan(start, length))) return Verdict::Dropped;
+    }
+    return Verdict::Accepted;
 }
 
 void SerialReceiver::Feed(std::span<const std::uint8_t> bytes, std::vector<ReceivedFrame>& accepted)

@@ -38,6 +38,8 @@ private:
     void Accept(std::vector<ReceivedFrame>& accepted);
     void Resynchronise(std::vector<ReceivedFrame>& accepted);
     Verdict Judge();
+    // The held bytes end where a frame may: whether to take them.
+    Verdict JudgeEnded() const;
 
     std::array<std::uint8_t, kSerialFrameLimit> m_buffer{};
     std::size_t m_count = 0;

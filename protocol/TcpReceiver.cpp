@@ -12,6 +12,13 @@ namespace orvek {
 // envelope restarts there. Text waiting for its "}" is kept across reads up to kPendingCap
 // characters; past that it is dropped, and so is what follows until the next "{". An envelope
 // longer than that is dropped however the reads were cut.
+//
+// An envelope normally holds exactly one frame: it is taken whole, whatever CR LF its bytes
+// hold, where its checksum field equals its sum. Otherwise its frames are looked for one start
+// byte at a time; a start byte that begins no frame is given up and the search goes on from the
+// byte after it. A frame whose checksum field is not its sum is given up too when a later start
+// byte among its bytes begins a frame that checks: it was line noise that swallowed that frame.
+// Where none checks, the frame is taken and shown red.
 
 namespace {
 
@@ -70,12 +77,25 @@ std::size_t FrameLengthAt(std::span<const std::uint8_t> bytes, std::size_t at, C
     return lf == CrLfFinder::kNone ? 0 : lf - at + 1;
 }
 
-// An envelope normally holds exactly one frame, taken whole whatever CR LF its text holds.
-// Otherwise its frames are looked for one start byte at a time; a start byte that begins no
-// frame is given up and the search goes on from the byte after it.
+bool Checks(std::span<const std::uint8_t> frame)
+{
+    return FrameSum(frame, 1, frame.size() - 7) == ChecksumField(frame);
+}
+
+// Whether a start byte after the first of the frame at bytes[at] begins a frame that checks.
+bool HidesAFrameThatChecks(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t length)
+{
+    CrLfFinder crLf(bytes);
+    for (std::size_t start = at + 1; start < at + length; ++start) {
+        const std::size_t inner = FrameLengthAt(bytes, start, crLf);
+        if (inner != 0 && Checks(bytes.subspan(start, inner))) return true;
+    }
+    return false;
+}
+
 void FindFrames(std::span<const std::uint8_t> bytes, std::vector<ReceivedFrame>& accepted)
 {
-    if (IsWholeFrame(bytes)) {
+    if (IsWholeFrame(bytes) && Checks(bytes)) {
         accepted.push_back(ToReceivedFrame(bytes));
         return;
     }
@@ -83,7 +103,7 @@ void FindFrames(std::span<const std::uint8_t> bytes, std::vector<ReceivedFrame>&
     std::size_t at = 0;
     while (at < bytes.size()) {
         const std::size_t length = FrameLengthAt(bytes, at, crLf);
-        if (length == 0) {
+        if (length == 0 || (!Checks(bytes.subspan(at, length)) && HidesAFrameThatChecks(bytes, at, length))) {
             ++at;
             continue;
         }

@@ -14,12 +14,13 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <ostream>
-#include <memory>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
 
 // Rectangles in failure messages.
 void PrintTo(const QRect& rect, std::ostream* out)

@@ -39,18 +39,18 @@ TEST_P(RestoredOuterRectTest, OpensWhereItWasLeft)
 
 INSTANTIATE_TEST_SUITE_P(
     Placements, RestoredOuterRectTest,
-    ::testing::Values(
-        PlacementCase{"Inside", {100, 100, 1200, 900, false}, 1.0, {100, 100, 1100, 800}},
-        PlacementCase{"PastTheRightEdge", {1500, 100, 2600, 900, false}, 1.0, {820, 100, 1100, 800}},
-        PlacementCase{"PastTheBottomEdge", {100, 900, 1200, 1700, false}, 1.0, {100, 280, 1100, 800}},
-        PlacementCase{"LeftOfAndAbove", {-50, -20, 1050, 780, false}, 1.0, {0, 0, 1100, 800}},
-        PlacementCase{"WiderThanTheDesktop", {300, 0, 2300, 800, false}, 1.0, {0, 0, 2000, 800}},
-        PlacementCase{"SmallerThanTheMinimum", {10, 10, 510, 410, false}, 1.0, {10, 10, 1030, 700}},
-        PlacementCase{"At144DotsPerInch", {100, 50, 900, 650, false}, 1.5, {100, 50, 1200, 900}},
-        PlacementCase{"At120DotsPerInchRounded", {0, 0, 1035, 701, false}, 1.25, {0, 0, 1294, 876}},
-        // Only the right and bottom rule spares a maximised window.
-        PlacementCase{"MaximisedPastTheRightEdge", {1500, 100, 2600, 900, true}, 1.0, {1500, 100, 1100, 800}},
-        PlacementCase{"MaximisedLeftOfAndAbove", {-8, -8, 1092, 792, true}, 1.0, {0, 0, 1100, 800}}),
+    ::testing::Values(PlacementCase{"Inside", {100, 100, 1200, 900, false}, 1.0, {100, 100, 1100, 800}},
+                      PlacementCase{"PastTheRightEdge", {1500, 100, 2600, 900, false}, 1.0, {820, 100, 1100, 800}},
+                      PlacementCase{"PastTheBottomEdge", {100, 900, 1200, 1700, false}, 1.0, {100, 280, 1100, 800}},
+                      PlacementCase{"LeftOfAndAbove", {-50, -20, 1050, 780, false}, 1.0, {0, 0, 1100, 800}},
+                      PlacementCase{"WiderThanTheDesktop", {300, 0, 2300, 800, false}, 1.0, {0, 0, 2000, 800}},
+                      PlacementCase{"SmallerThanTheMinimum", {10, 10, 510, 410, false}, 1.0, {10, 10, 1030, 700}},
+                      PlacementCase{"At144DotsPerInch", {100, 50, 900, 650, false}, 1.5, {100, 50, 1200, 900}},
+                      PlacementCase{"At120DotsPerInchRounded", {0, 0, 1035, 701, false}, 1.25, {0, 0, 1294, 876}},
+                      // Only the right and bottom rule spares a maximised window.
+                      PlacementCase{
+                          "MaximisedPastTheRightEdge", {1500, 100, 2600, 900, true}, 1.0, {1500, 100, 1100, 800}},
+                      PlacementCase{"MaximisedLeftOfAndAbove", {-8, -8, 1092, 792, true}, 1.0, {0, 0, 1100, 800}}),
     [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
 
 TEST(StoredPlacementTest, StoresTheSizeAt96DotsPerInchAndComesBackTheSame)

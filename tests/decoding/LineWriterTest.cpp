@@ -65,6 +65,13 @@ TEST(LineWriter, MissingFieldsWriteTheMissingMark)
     EXPECT_EQ(line, "??????");
 }
 
+TEST(LineWriter, Latin1BecomesUtf8)
+{
+    std::string line;
+    LineWriter(line).Latin1("A\x7F\x80\xBF\xC0\xE0\xFF");
+    EXPECT_EQ(line, "A\x7F\xC2\x80\xC2\xBF\xC3\x80\xC3\xA0\xC3\xBF");
+}
+
 TEST(LineWriter, GroupsThousands)
 {
     std::string line;

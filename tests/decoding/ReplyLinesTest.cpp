@@ -98,11 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
                  kFreeMemory + "  Totale:<B>999</B>  Libera:<B>0</B>"},
         LineCase{"FreeMemoryTotalIsUnsigned", Frame(130, 1, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x05}),
                  kFreeMemory + "  Totale:<B>4'294'967'295</B>  Libera:<B>0.5%</B>"},
-        // Libera goes through single precision: 16777217 becomes 16777216 before the division.
+        // Libera goes through single precision: 16777217 becomes 16777216 and 4294967295
+        // becomes 4294967296; the division by 10 is in double precision.
         LineCase{"FreeMemoryPercentInSinglePrecision", Frame(130, 1, {0x00, 0x02, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01}),
                  kFreeMemory + "  Totale:<B>131'072</B>  Libera:<B>1677721.6%</B>"},
         LineCase{"FreeMemoryLargestPercent", Frame(130, 1, {0x00, 0x02, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}),
-                 kFreeMemory + "  Totale:<B>131'072</B>  Libera:<B>429496736.0%</B>"},
+                 kFreeMemory + "  Totale:<B>131'072</B>  Libera:<B>429496729.6%</B>"},
         LineCase{"FreeMemoryLargestCount", Frame(130, 1, {0x00, 0x00, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF}),
                  kFreeMemory + "  Totale:<B>1</B>  Libera:<B>4'294'967'295</B>"},
         LineCase{"ClockShowsWeekdayLast", Frame(133, 2, {24, 5, 7, 3, 9, 8, 7, 0xAA, 0xBB, 0xCC, 0xDD}),

@@ -73,25 +73,25 @@ TEST_P(DecodeEnvelopeTest, IsLenient) { EXPECT_EQ(Decode(GetParam().text), GetPa
 
 const Bytes kTenBytes{0x00, 0x04, 0x01, 0x01, 0x00, 0x00, 0x00, 0x03, 0x0D, 0x0A};
 
-INSTANTIATE_TEST_SUITE_P(Cases, DecodeEnvelopeTest,
-                         testing::Values(DecodeCase{"WithBraces", "{AAUBAAAAAw0K}", kReadClock},
-                                         DecodeCase{"WithoutBraces", "AAUBAAAAAw0K", kReadClock},
-                                         DecodeCase{"BlanksCrLfAndHighBytesAnywhere",
-                                                    " {AA\r\nUB AAA\x80\xFF"
-                                                    "AAw0K}\n",
-                                                    kReadClock},
-                                         DecodeCase{"EmptyText", "", {}}, DecodeCase{"OnlyBraces", "{}", {}},
-                                         DecodeCase{"ThirteenValidCharacters", "{AAUBAAAAAw0KA}", {}},
-                                         DecodeCase{"TwoUnpaddedEnvelopesBackToBack", "{AAUBAAAAAw0K}{AAUBAAAAAw0K}",
-                                                    test::Join({kReadClock, kReadClock})},
-                                         DecodeCase{"PaddedFirstEnvelopeHidesTheSecond",
-                                                    "{AAQBAQAAAAMNCg==}{AAUBAAAAAw0K}", kTenBytes},
-                                         DecodeCase{"OnePadAnywhereInTheGroupGivesTwoBytes", "A=AA", {0x00, 0x00}},
-                                         DecodeCase{"TwoPadsGiveOneByte", "/w==", {0xFF}},
-                                         DecodeCase{"ThreePadsCancelEverything", "{AAUBAAAAAw0K}A===", {}},
-                                         DecodeCase{"FourPadsCancelEverything", "AAUB====", {}},
-                                         DecodeCase{"SeparatorsOnly", "{ \r\n}", {}}),
-                         [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodeEnvelopeTest,
+    testing::Values(DecodeCase{"WithBraces", "{AAUBAAAAAw0K}", kReadClock},
+                    DecodeCase{"WithoutBraces", "AAUBAAAAAw0K", kReadClock},
+                    DecodeCase{"BlanksCrLfAndHighBytesAnywhere",
+                               " {AA\r\nUB AAA\x80\xFF"
+                               "AAw0K}\n",
+                               kReadClock},
+                    DecodeCase{"EmptyText", "", {}}, DecodeCase{"OnlyBraces", "{}", {}},
+                    DecodeCase{"ThirteenValidCharacters", "{AAUBAAAAAw0KA}", {}},
+                    DecodeCase{"TwoUnpaddedEnvelopesBackToBack", "{AAUBAAAAAw0K}{AAUBAAAAAw0K}",
+                               test::Join({kReadClock, kReadClock})},
+                    DecodeCase{"PaddedFirstEnvelopeHidesTheSecond", "{AAQBAQAAAAMNCg==}{AAUBAAAAAw0K}", kTenBytes},
+                    DecodeCase{"OnePadAnywhereInTheGroupGivesTwoBytes", "A=AA", {0x00, 0x00}},
+                    DecodeCase{"TwoPadsGiveOneByte", "/w==", {0xFF}},
+                    DecodeCase{"ThreePadsCancelEverything", "{AAUBAAAAAw0K}A===", {}},
+                    DecodeCase{"FourPadsCancelEverything", "AAUB====", {}}, DecodeCase{"SeparatorsOnly", "{ \r\n}", {}},
+                    DecodeCase{"NulInsideTheBraces", std::string("{AAUB\0AAAAAw0K}", 15), kReadClock}),
+    [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 TEST(DecodeEnvelope, NeverWritesPastTheOutput)
 {
@@ -101,6 +101,9 @@ TEST(DecodeEnvelope, NeverWritesPastTheOutput)
     // Room for the bytes before the padding is enough.
     EXPECT_EQ(DecodeEnvelope("{/w==AAAA}", std::span(buffer).first(3)), 1u);
     EXPECT_EQ(buffer[0], 0xFF);
+    buffer.assign(12, 0xEE);
+    EXPECT_LE(DecodeEnvelope("{/w==}", std::span(buffer).first(2)), 1u);
+    EXPECT_EQ(Bytes(buffer.begin() + 2, buffer.end()), Bytes(10, 0xEE));
 }
 
 TEST(DecodedCapacity, CountsThreeBytesPerFourValidCharacters)

@@ -15,6 +15,24 @@ const Bytes kReadClock{0x00, 0x05, 0x01, 0x00, 0x00, 0x00, 0x03, 0x0D, 0x0A};
 const Bytes kErrorReply{0x00, 0xFF, 0x01, 0x05, 0x01, 0x00, 0x00, 0x00, 0x01, 0x06, 0x0D, 0x0A};
 constexpr const char* kStamp = "11/12/2026 15:04:13.007";
 
+// Bytes 00 to 63 (hexadecimal): 100 of them, and their dump.
+Bytes HundredBytes()
+{
+    Bytes bytes;
+    for (int i = 0; i < 100; ++i) bytes.push_back(static_cast<std::uint8_t>(i));
+    return bytes;
+}
+
+std::string HundredBytesDump()
+{
+    std::string dump;
+    for (int i = 0; i < 100; ++i) {
+        dump += "0123456789ABCDEF"[i / 16];
+        dump += "0123456789ABCDEF"[i % 16];
+    }
+    return dump;
+}
+
 struct LineCase {
     const char* name;
     std::string line;
@@ -51,6 +69,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "<B>(5)Leggi orario</B> <FONT color=\"clRed\">CK(262)</FONT>"},
         LineCase{"ChildOfAnUnknownLine", DecodedChildLine("", 0x80000000u, 1),
                  " <FONT color=\"clRed\">CK(-2147483648)</FONT>"},
+        LineCase{"ReceivedHundredBytes", ReceivedFrameLine(kStamp, HundredBytes(), 7, 7),
+                 "<FONT color=\"clBlue\"><B>11/12/2026 15:04:13.007</B></FONT> <FONT color=\"clGreen\">Ricevuto: "
+                 "</FONT> " +
+                     HundredBytesDump() + " <FONT color=\"clGreen\">CK(7)</FONT>"},
+        LineCase{
+            "SentHundredBytes", SentFrameLine(kStamp, HundredBytes(), 7),
+            "<FONT color=\"clBlue\"><B>11/12/2026 15:04:13.007</B></FONT> <FONT color=\"clRed\">Inviato: </FONT> " +
+                HundredBytesDump() + " CK(7)"},
         LineCase{"HexDumpUpperCaseNoSeparator", HexDump(Bytes{0x00, 0xAB, 0x0F, 0xF0, 0xFF}), "00AB0FF0FF"}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 

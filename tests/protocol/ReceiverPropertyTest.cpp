@@ -30,9 +30,21 @@ std::vector<std::uint8_t> KnownCodes()
 
 bool HoldsCr(const Bytes& frame) { return std::find(frame.begin(), frame.end() - 2, 0x0D) != frame.end() - 2; }
 
-// A valid reader frame of this code with a random payload. Over serial a frame of unchecked
-// length ends at its first CR LF, so such frames carry no CR before their end there.
-Bytes RandomFrame(std::mt19937& random, std::uint8_t code, std::size_t frameLimit, bool serial)
+bool HoldsCrLf(const Bytes& frame)
+{
+    for (std::size_t i = 1; i + 2 < frame.size(); ++i) {
+        if (frame[i - 1] == 0x0D && frame[i] == 0x0A) return true;
+    }
+    return false;
+}
+
+// How frames are made: serial ones of unchecked length end at their first CR LF, so they carry
+// no CR before their end; beside line noise, no frame carries a CR LF before its end, since a
+// noise candidate ending there could not be told from a frame with a bad sum.
+enum class Make { Tcp, Serial, BesideNoise };
+
+// A valid reader frame of this code with a random payload.
+Bytes RandomFrame(std::mt19937& random, std::uint8_t code, std::size_t frameLimit, Make make)
 {
     const std::uint8_t fixed = *ExpectedPayloadLength(code);
     std::uniform_int_distribution<int> byte(0, 255);
@@ -41,18 +53,20 @@ Bytes RandomFrame(std::mt19937& random, std::uint8_t code, std::size_t frameLimi
         Bytes payload(fixed != 0 ? fixed : freeLength(random));
         for (std::uint8_t& b : payload) b = static_cast<std::uint8_t>(byte(random));
         Bytes frame = test::ReaderFrame(code, static_cast<std::uint8_t>(byte(random)), payload);
-        if (!(serial && fixed == 0 && HoldsCr(frame))) return frame;
+        if (make == Make::Serial && fixed == 0 && HoldsCr(frame)) continue;
+        if (make == Make::BesideNoise && (HoldsCrLf(frame) || (fixed == 0 && HoldsCr(frame)))) continue;
+        return frame;
     }
 }
 
 // Every known code at least once, then random ones, shuffled.
-std::vector<Bytes> RandomFrames(std::mt19937& random, std::size_t frameLimit, bool serial)
+std::vector<Bytes> RandomFrames(std::mt19937& random, std::size_t frameLimit, Make make)
 {
     const std::vector<std::uint8_t> codes = KnownCodes();
     std::vector<Bytes> frames;
-    for (std::uint8_t code : codes) frames.push_back(RandomFrame(random, code, frameLimit, serial));
+    for (std::uint8_t code : codes) frames.push_back(RandomFrame(random, code, frameLimit, make));
     std::uniform_int_distribution<std::size_t> anyCode(0, codes.size() - 1);
-    for (int i = 0; i < 100; ++i) frames.push_back(RandomFrame(random, codes[anyCode(random)], frameLimit, serial));
+    for (int i = 0; i < 100; ++i) frames.push_back(RandomFrame(random, codes[anyCode(random)], frameLimit, make));
     std::shuffle(frames.begin(), frames.end(), random);
     return frames;
 }
@@ -115,6 +129,59 @@ std::vector<ReceivedFrame> FeedTcp(const std::string& text, const std::vector<st
     return accepted;
 }
 
+// Line noise of up to pieces pieces: random bytes, start bytes, the code given and others, CR,
+// LF, CR LF, and fake frame heads (start byte, known code, reader ID, a few bytes).
+Bytes RandomNoise(std::mt19937& random, std::uint8_t code, int pieces)
+{
+    const std::vector<std::uint8_t> codes = KnownCodes();
+    std::uniform_int_distribution<int> kind(0, 6);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<std::size_t> anyCode(0, codes.size() - 1);
+    std::uniform_int_distribution<int> tail(0, 6);
+    Bytes noise{kStartByte, code};
+    for (int piece = std::uniform_int_distribution<int>(0, pieces)(random); piece > 0; --piece) {
+        switch (kind(random)) {
+            case 0:
+                noise.push_back(static_cast<std::uint8_t>(byte(random)));
+                break;
+            case 1:
+                noise.push_back(kStartByte);
+                break;
+            case 2:
+                noise.push_back(codes[anyCode(random)]);
+                break;
+            case 3:
+                noise.push_back(0x0D);
+                break;
+            case 4:
+                noise.push_back(0x0A);
+                break;
+            case 5:
+                noise.insert(noise.end(), {0x0D, 0x0A});
+                break;
+            default:
+                noise.insert(noise.end(),
+                             {kStartByte, codes[anyCode(random)], static_cast<std::uint8_t>(byte(random))});
+                for (int n = tail(random); n > 0; --n) noise.push_back(static_cast<std::uint8_t>(byte(random)));
+        }
+    }
+    return noise;
+}
+
+// frames in order within got; anything else got holds is a frame whose sum does not check.
+void ExpectEveryFrameAmongNoise(const std::vector<ReceivedFrame>& got, const std::vector<Bytes>& frames)
+{
+    std::size_t next = 0;
+    for (const ReceivedFrame& frame : got) {
+        if (next < frames.size() && frame.bytes == frames[next]) {
+            ++next;
+        } else {
+            EXPECT_FALSE(frame.ChecksumMatches()) << "a frame made of noise checks";
+        }
+    }
+    EXPECT_EQ(next, frames.size()) << "frame " << next << " of " << frames.size() << " lost";
+}
+
 class ReceiverPropertyTest : public ::testing::TestWithParam<unsigned> {
 protected:
     std::mt19937 m_random{GetParam()};
@@ -122,7 +189,7 @@ protected:
 
 TEST_P(ReceiverPropertyTest, SerialStreamGivesTheSameFramesHoweverItIsRead)
 {
-    const std::vector<Bytes> frames = RandomFrames(m_random, kSerialFrameLimit, true);
+    const std::vector<Bytes> frames = RandomFrames(m_random, kSerialFrameLimit, Make::Serial);
     Bytes stream;
     for (const Bytes& frame : frames) stream.insert(stream.end(), frame.begin(), frame.end());
 
@@ -138,7 +205,7 @@ TEST_P(ReceiverPropertyTest, SerialStreamGivesTheSameFramesHoweverItIsRead)
 
 TEST_P(ReceiverPropertyTest, SerialStrayBytesBetweenFramesLoseNoFrame)
 {
-    const std::vector<Bytes> frames = RandomFrames(m_random, kSerialFrameLimit, true);
+    const std::vector<Bytes> frames = RandomFrames(m_random, kSerialFrameLimit, Make::Serial);
     std::uniform_int_distribution<int> strayCount(0, 12);
     std::uniform_int_distribution<int> strayByte(1, 255);
     Bytes stream;
@@ -154,9 +221,47 @@ TEST_P(ReceiverPropertyTest, SerialStrayBytesBetweenFramesLoseNoFrame)
     }
 }
 
+// Noise with start bytes, every known code, CR and LF before each frame, on its own line or in
+// the frame's envelope.
+TEST_P(ReceiverPropertyTest, SerialNoiseWithStartBytesAndKnownCodesLosesNoFrame)
+{
+    const std::vector<Bytes> frames = RandomFrames(m_random, kSerialFrameLimit, Make::BesideNoise);
+    const std::vector<std::uint8_t> codes = KnownCodes();
+    Bytes stream;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const Bytes noise = RandomNoise(m_random, codes[i % codes.size()], 8);
+        stream.insert(stream.end(), noise.begin(), noise.end());
+        stream.insert(stream.end(), frames[i].begin(), frames[i].end());
+    }
+    // The line goes on after the last frame: a noise candidate still holding it is settled
+    // within 81 bytes (an idle time-out instead would drop it, as it drops whatever is held).
+    stream.insert(stream.end(), kSerialFrameLimit, 0xFF);
+    for (std::size_t maxRead : {1u, 5u, 90u, 100000u}) {
+        const std::vector<ReceivedFrame> got = FeedSerial(stream, RandomCuts(m_random, stream.size(), maxRead));
+        ExpectSound(got, kSerialFrameLimit);
+        ExpectEveryFrameAmongNoise(got, frames);
+    }
+}
+
+TEST_P(ReceiverPropertyTest, TcpNoiseWithStartBytesAndKnownCodesLosesNoFrame)
+{
+    const std::vector<Bytes> frames = RandomFrames(m_random, kTcpFrameLimit, Make::BesideNoise);
+    const std::vector<std::uint8_t> codes = KnownCodes();
+    std::string text;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const Bytes noise = RandomNoise(m_random, codes[i % codes.size()], 8);
+        text += EncodeEnvelope(test::Join({noise, frames[i]}));
+    }
+    for (std::size_t maxRead : {1u, 13u, 400u, 100000u}) {
+        const std::vector<ReceivedFrame> got = FeedTcp(text, RandomCuts(m_random, text.size(), maxRead));
+        ExpectSound(got, kTcpFrameLimit);
+        ExpectEveryFrameAmongNoise(got, frames);
+    }
+}
+
 TEST_P(ReceiverPropertyTest, TcpEnvelopesGiveTheSameFramesHoweverTheyAreRead)
 {
-    const std::vector<Bytes> frames = RandomFrames(m_random, kTcpFrameLimit, false);
+    const std::vector<Bytes> frames = RandomFrames(m_random, kTcpFrameLimit, Make::Tcp);
     std::string text;
     for (const Bytes& frame : frames) text += EncodeEnvelope(frame);
 
@@ -172,7 +277,7 @@ TEST_P(ReceiverPropertyTest, TcpEnvelopesGiveTheSameFramesHoweverTheyAreRead)
 
 TEST_P(ReceiverPropertyTest, TcpStrayTextBetweenEnvelopesLosesNoFrame)
 {
-    const std::vector<Bytes> frames = RandomFrames(m_random, kTcpFrameLimit, false);
+    const std::vector<Bytes> frames = RandomFrames(m_random, kTcpFrameLimit, Make::Tcp);
     // Any character but the braces, CR LF and NUL included.
     std::uniform_int_distribution<int> strayCount(0, 20);
     std::uniform_int_distribution<int> strayChar(0, 255);

@@ -40,6 +40,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReaderIdTest,
                                          ReaderIdCase{"TwoSigns", "+-5", 1}, ReaderIdCase{"Hex", "0x10", 1}),
                          [](const testing::TestParamInfo<ReaderIdCase>& info) { return std::string(info.param.name); });
 
+// The field's text may come as part of a longer string: only the view's characters count.
+TEST(ReaderIdFromText, ReadsOnlyItsView)
+{
+    const std::string_view text = "123 250x";
+    EXPECT_EQ(ReaderIdFromText(text.substr(0, 2)), 12);
+    EXPECT_EQ(ReaderIdFromText(text.substr(4, 3)), 250);
+}
+
 struct BuildCase {
     const char* name;
     Bytes message;

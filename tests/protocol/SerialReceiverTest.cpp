@@ -120,6 +120,15 @@ Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 const Bytes kFirmwareCut = Join({{0x00, 0x81, 0x01}, Text("ZTB v2"), {0x0D, 0x0A}});
 
+// Line noise holding a start byte and an unknown code, then one and a code with no fixed length.
+const Bytes kNoiseWithKnownCode{0x00, 0xB4, 0x01, 0x00, 0x00, 0x00, 0x00, 0xB5, 0x0D, 0x0A};
+
+Bytes WithBadSum(Bytes frame)
+{
+    frame[frame.size() - 3] ^= 0x01;
+    return frame;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, SerialResyncTest,
     testing::Values(
@@ -152,10 +161,28 @@ INSTANTIATE_TEST_SUITE_P(
                    Join({kFirmwareCut, Text(".17"), {0x00, 0x00, 0x02, 0x5C, 0x0D, 0x0A}, test::Status()}),
                    {kFirmwareCut, test::Status()},
                    0},
-        ResyncCase{"UnendedFirmwareReplyEndsAtTheNextCrLf",
+        ResyncCase{"UnendedFirmwareReplyGivesWayToTheFrameItWouldSwallow",
                    Join({{0x00, 0x81, 0x01}, Text("ZTB"), test::Status()}),
-                   {Join({{0x00, 0x81, 0x01}, Text("ZTB"), test::Status()})},
+                   {test::Status()},
                    0},
+        ResyncCase{"NoiseWithAKnownCodeGivesWayToTheFrameAfterIt",
+                   Join({kNoiseWithKnownCode, test::Status()}),
+                   {test::Status()},
+                   0},
+        ResyncCase{"NoiseBeforeTwoFramesGivesWayToBoth",
+                   Join({{0x00, 0x53}, test::ErrorReply(), test::Status()}),
+                   {test::ErrorReply(), test::Status()},
+                   0},
+        // Nothing in it checks: the reader's frame is shown, red.
+        ResyncCase{"UnendedFirmwareReplyBeforeABadFrameIsKept",
+                   Join({{0x00, 0x81, 0x01}, Text("ZTB"), WithBadSum(test::Status())}),
+                   {Join({{0x00, 0x81, 0x01}, Text("ZTB"), WithBadSum(test::Status())})},
+                   0},
+        ResyncCase{"FrameWithABadSumIsKept", WithBadSum(test::Firmware()), {WithBadSum(test::Firmware())}, 0},
+        ResyncCase{"FixedLengthFrameWithABadSumIsKept", WithBadSum(test::Status()), {WithBadSum(test::Status())}, 0},
+        ResyncCase{
+            "CandidateWithoutCrLfIsDroppedAt81Bytes", Join({{0x00, 0x81, 0x01}, Bytes(77, 'A'), {0x0D, 0x0A}}), {}, 0},
+        ResyncCase{"EightyOneBytesWithoutCrLfLeaveNothingHeld", Join({{0x00, 0x81, 0x01}, Bytes(78, 'A')}), {}, 0},
         ResyncCase{"NoiseOnly", test::Payload(0x7F, 0x01), {}, 0},
         ResyncCase{"PartialFrameIsHeld", test::Prefix(test::Status(), 12), {}, 12}),
     [](const testing::TestParamInfo<ResyncCase>& info) { return std::string(info.param.name); });

@@ -114,6 +114,21 @@ TEST_P(TcpEnvelopeTest, FindsTheFramesOfEachEnvelope)
 
 const Bytes kCutFirmware = Join({{0x00, 0x81, 0x01}, Bytes{'Z', 'T', 'B', '2', 0x0D, 0x0A, 'v', '2'}});
 
+// A (11) reply, whose length is not fixed, and a status report after it.
+const Bytes kAutoSendReply{0x00, 0x8B, 0x01, 0x00, 0x00, 0x00, 0x00, 0x8C, 0x0D, 0x0A};
+const Bytes kStatusAfterIt = Join(
+    {{0x00, 0x51, 0x01},
+     Bytes{0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31},
+     {0x00, 0x00, 0x03, 0x2B, 0x0D, 0x0A}});
+
+const Bytes kNoiseWithKnownCode{0x00, 0xB4, 0x01, 0x00, 0x00, 0x00, 0x00, 0xB5, 0x0D, 0x0A};
+
+Bytes WithBadSum(Bytes frame)
+{
+    frame[frame.size() - 3] ^= 0x01;
+    return frame;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, TcpEnvelopeTest,
     testing::Values(
@@ -142,6 +157,21 @@ INSTANTIATE_TEST_SUITE_P(
         EnvelopeCase{"RestartsAtAnOpeningBraceInsideAnEnvelope",
                      "{AAUB{" + EncodeEnvelope(test::Status()).substr(1),
                      {test::Status()}},
+        EnvelopeCase{"NoFixedLengthReplyThenAStatusReport",
+                     "{AIsBAAAAAIwNCgBRASAhIiMkJSYnKCkqKywtLi8wMQAAAysNCg==}",
+                     {kAutoSendReply, kStatusAfterIt}},
+        EnvelopeCase{"NoiseWithAKnownCodeGivesWayToTheFrameAfterIt",
+                     EncodeEnvelope(Join({kNoiseWithKnownCode, test::Status()})),
+                     {test::Status()}},
+        EnvelopeCase{"WholeFrameWithABadSumIsKeptWhole",
+                     EncodeEnvelope(WithBadSum(FirmwareWithCrLfInField())),
+                     {WithBadSum(FirmwareWithCrLfInField())}},
+        EnvelopeCase{"NoFixedLengthFrameWithABadSumBeforeABadFrameIsKept",
+                     EncodeEnvelope(Join({{0x00, 0x81, 0x01, 'Z'}, WithBadSum(test::Status())})),
+                     {Join({{0x00, 0x81, 0x01, 'Z'}, WithBadSum(test::Status())})}},
+        EnvelopeCase{"WholeFrameMustStartWithTheStartByte",
+                     EncodeEnvelope(Bytes{0x7F, 0xFF, 0x01, 0x05, 0x01, 0x00, 0x00, 0x00, 0x01, 0x06, 0x0D, 0x0A}),
+                     {}},
         EnvelopeCase{"ThreePadsInAGroup", "{AAUBAAAAAw0KA===}", {}},
         EnvelopeCase{"ValidCharactersNoMultipleOfFour", "{AP8BBQEAAAABBg0}", {}},
         EnvelopeCase{"EmptyEnvelope", "{}", {}}),
@@ -169,6 +199,19 @@ TEST(TcpReceiver, EnvelopeLongerThanTheCapIsDroppedHoweverTheReadsAreCut)
     const std::string text = tooLong + EncodeEnvelope(test::ErrorReply());
     EXPECT_EQ(FeedInReads(text, text.size()), std::vector<Bytes>{test::ErrorReply()});
     EXPECT_EQ(FeedInReads(text, 1000), std::vector<Bytes>{test::ErrorReply()});
+}
+
+TEST(TcpReceiver, TextDroppedAtTheCapStaysDroppedUntilTheNextBrace)
+{
+    const std::string status = EncodeEnvelope(test::Status());
+    TcpReceiver receiver;
+    std::vector<ReceivedFrame> accepted;
+    receiver.Feed(status.substr(0, status.size() - 1) + std::string(3000, 'A'), accepted);
+    receiver.Feed(std::string(2000, 'A'), accepted);
+    EXPECT_EQ(receiver.PendingBytes(), 0u);
+    receiver.Feed("}", accepted);
+    EXPECT_TRUE(accepted.empty());
+    EXPECT_EQ(receiver.PendingBytes(), 0u);
 }
 
 TEST(TcpReceiver, ResetDropsTheEnvelopeWaiting)
