@@ -1,6 +1,6 @@
 #include "cli/Arguments.h"
 
-#include <algorithm>
+#include <QCommandLineParser>
 
 namespace orvek {
 
@@ -14,36 +14,26 @@ std::optional<std::string> ParsedArguments::Value(std::string_view name) const
 std::variant<ParsedArguments, std::string> ParseArguments(std::span<const std::string> args,
                                                           std::span<const OptionRule> rules)
 {
+    QCommandLineParser parser;
+    for (const OptionRule& rule : rules) {
+        const std::string_view name = rule.name.substr(2);
+        parser.addOption(QCommandLineOption(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())), QString(), rule.takesValue ? QStringLiteral("value") : QString()));
+    }
+    QStringList words{QStringLiteral("orvek")};
+    for (const std::string& arg : args) words.append(QString::fromStdString(arg));
+    if (!parser.parse(words)) {
+        QString error = parser.errorText();
+        if (error.endsWith(QLatin1Char('.'))) error.chop(1);
+        return error.toStdString();
+    }
+
     ParsedArguments parsed;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if (optionsEnded || word.size() < 2 || word[0] != '-') {
-            parsed.positional.push_back(word);
-            continue;
-        }
-        if (word == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        const std::size_t equals = word.find('=');
-        const std::string name = word.substr(0, equals);
-        const auto rule = std::find_if(rules.begin(), rules.end(), [&](const OptionRule& s) { return s.name == name; });
-        if (rule == rules.end()) return "unknown option " + name;
-        if (parsed.Has(name)) return "option " + name + " given twice";
-        std::string value;
-        if (rule->takesValue) {
-            if (equals != std::string::npos) {
-                value = word.substr(equals + 1);
-            } else if (i + 1 < args.size()) {
-                value = args[++i];
-            } else {
-                return "option " + name + " needs a value";
-            }
-        } else if (equals != std::string::npos) {
-            return "option " + name + " takes no value";
-        }
-        parsed.options.emplace(name, std::move(value));
+    for (const QString& word : parser.positionalArguments()) parsed.positional.push_back(word.toStdString());
+    const QStringList given = parser.optionNames();
+    for (const QString& name : given) {
+        const std::string option = "--" + name.toStdString();
+        if (given.count(name) > 1) return "option " + option + " given twice";
+        parsed.options.emplace(option, parser.value(name).toStdString());
     }
     return parsed;
 }

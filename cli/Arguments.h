@@ -11,7 +11,7 @@
 namespace orvek {
 
 struct OptionRule {
-    std::string_view name;  // "--id"
+    std::string_view name;  // "--id": long options only
     bool takesValue;
 };
 
@@ -23,8 +23,9 @@ struct ParsedArguments {
     std::optional<std::string> Value(std::string_view name) const;
 };
 
-// Options and positional words in any order; "--name value" or "--name=value"; "--" ends the
-// options. An unknown option, a missing value or an option given twice is an error.
+// The words after a command word, read by QCommandLineParser: options and positional words in
+// any order, "--name value" or "--name=value", "--" ends the options. Errors are Qt's ("Unknown
+// option 'x'"), without the full stop; an option given twice is an error too.
 std::variant<ParsedArguments, std::string> ParseArguments(std::span<const std::string> args,
                                                           std::span<const OptionRule> rules);
 

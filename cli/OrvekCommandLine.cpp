@@ -9,19 +9,22 @@
 #include "protocol/LogLines.h"
 #include "protocol/SentFrame.h"
 
+#include <QCommandLineParser>
+
 #include <algorithm>
 #include <array>
 #include <sstream>
 #include <vector>
 
+#ifndef ORVEK_VERSION
+#error "ORVEK_VERSION must name the program's four-part version"
+#endif
+
 namespace orvek {
 
 namespace {
 
-constexpr std::string_view kUsage = R"text(Usage: orvek COMMAND [ARGUMENTS]
-
-Works with ZTB/ZTK transponder readers through the same frame code as the console.
-
+constexpr std::string_view kUsage = R"text(
 orvek decode [--tcp] [--markup | --log] [--fields]
     Reads received traffic from standard input as it arrives (a pipe from a live link
     works) and prints one line for each frame that the console's receiver accepts.
@@ -67,6 +70,31 @@ goes to standard error and nothing is printed for it on standard output.
 
 Commands and the fields of their dialogs, with defaults:
 )text";
+
+const QCommandLineOption kHelp({QStringLiteral("h"), QStringLiteral("help")},
+                               QStringLiteral("Displays help on commandline options."));
+const QCommandLineOption kVersion({QStringLiteral("v"), QStringLiteral("version")},
+                                  QStringLiteral("Displays version information."));
+
+// The words before the command word; everything from the command word on is its own.
+void DescribeTopLevel(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(
+        QStringLiteral("Works with ZTB/ZTK transponder readers through the same frame code as the console."));
+    parser.addOption(kHelp);
+    parser.addOption(kVersion);
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("decode, encode, send or monitor, as below; help prints this text."),
+                                 QStringLiteral("command [arguments]"));
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+}
+
+std::string Help()
+{
+    QCommandLineParser parser;
+    DescribeTopLevel(parser);
+    return parser.helpText().toStdString();
+}
 
 std::string CommandList()
 {
@@ -162,18 +190,33 @@ int RunEncode(std::span<const std::string> args, ToolStreams& io)
 
 int RunOrvek(std::span<const std::string> args, ToolStreams& io)
 {
-    if (args.empty()) {
+    const bool helpAsked =
+        std::any_of(args.begin(), args.end(), [](const std::string& word) { return word == "--help" || word == "-h"; });
+    if (helpAsked || (!args.empty() && args[0] == "help")) {
+        io.out << Help() << kUsage << kLinkUsage << kStatusUsage << CommandList();
+        return kExitOk;
+    }
+    QCommandLineParser parser;
+    DescribeTopLevel(parser);
+    QStringList words{QStringLiteral("orvek")};
+    for (const std::string& arg : args) words.append(QString::fromStdString(arg));
+    if (!parser.parse(words)) {
+        QString error = parser.errorText();
+        if (error.endsWith(QLatin1Char('.'))) error.chop(1);
+        io.err << "orvek: " << error.toStdString() << "; orvek --help lists the options\n";
+        return kExitBadInput;
+    }
+    if (parser.isSet(kVersion)) {
+        io.out << "orvek " << ORVEK_VERSION << '\n';
+        return kExitOk;
+    }
+    if (parser.positionalArguments().isEmpty()) {
         io.err << "orvek: no command given; orvek --help lists them\n";
         return kExitBadInput;
     }
-    const std::string& command = args[0];
-    const std::span<const std::string> rest = args.subspan(1);
-    const bool helpAsked =
-        std::any_of(args.begin(), args.end(), [](const std::string& word) { return word == "--help" || word == "-h"; });
-    if (command == "help" || helpAsked) {
-        io.out << kUsage << kLinkUsage << kStatusUsage << CommandList();
-        return kExitOk;
-    }
+    // The words after the command word, exactly as given.
+    const std::span<const std::string> rest = args.subspan(args.size() - parser.positionalArguments().size() + 1);
+    const std::string& command = args[args.size() - parser.positionalArguments().size()];
     if (command == "decode") return RunDecode(rest, io);
     if (command == "encode") return RunEncode(rest, io);
     if (command == "send") return RunSend(rest, io);

@@ -101,10 +101,10 @@ constexpr std::array kHardwarePayload{PayloadItem{"Valore", FieldWidth::U32}};
 constexpr Command Plain(int number, std::string_view action, std::string_view caption,
                         std::string_view confirmation = {})
 {
-    return Command{number, action, caption, "ACT_fwExecute", CommandKind::Plain, nullptr, {}, confirmation};
+    return Command{number, action, caption, CommandHandlerId::ACT_fwExecute, CommandKind::Plain, nullptr, {}, confirmation};
 }
 
-constexpr Command WithDialog(int number, std::string_view action, std::string_view caption, std::string_view handler,
+constexpr Command WithDialog(int number, std::string_view action, std::string_view caption, CommandHandlerId handler,
                              const CommandDialog& dialog, std::span<const PayloadItem> payload)
 {
     return Command{number, action, caption, handler, CommandKind::Dialog, &dialog, payload, {}};
@@ -113,36 +113,36 @@ constexpr Command WithDialog(int number, std::string_view action, std::string_vi
 constexpr std::array kCommands{
     Plain(1, "ACT_fw", "(1) Leggi Firmware"),
     Plain(2, "ACT_memFree", "(2) Memoria Libera"),
-    Command{3, "ACT_setClock", "(3) Imposta orario", "ACT_setClockExecute", CommandKind::SetClock, nullptr, {}, {}},
-    WithDialog(4, "ACT_setBeep", "(4) Imposta Beep", "ACT_setBeepExecute", kBeepDialog, kBeepPayload),
+    Command{3, "ACT_setClock", "(3) Imposta orario", CommandHandlerId::ACT_setClockExecute, CommandKind::SetClock, nullptr, {}, {}},
+    WithDialog(4, "ACT_setBeep", "(4) Imposta Beep", CommandHandlerId::ACT_setBeepExecute, kBeepDialog, kBeepPayload),
     Plain(5, "ACT_5leggiOra", "(5) Leggi orario"),
-    WithDialog(6, "ACT_6setId", "(6) Set Identificativo", "ACT_6setIdExecute", kReaderIdDialog, kReaderIdPayload),
+    WithDialog(6, "ACT_6setId", "(6) Set Identificativo", CommandHandlerId::ACT_6setIdExecute, kReaderIdDialog, kReaderIdPayload),
     Plain(7, "ACT_7resetTimer", "(7) Reset timer"),
     Plain(8, "ACT_8resetMem", "(8) Reset memoria", "Confermi l'azzeramento della memoria?"),
     Plain(9, "ACT_9readTrans", "(9) Interroga transiti"),
-    WithDialog(10, "ACT_10rimandaPass", "(10) Rimanda passaggio", "ACT_10rimandaPassExecute", kResendDialog,
+    WithDialog(10, "ACT_10rimandaPass", "(10) Rimanda passaggio", CommandHandlerId::ACT_10rimandaPassExecute, kResendDialog,
                kResendPayload),
     Plain(11, "ACT_11autoInvio", "(11) Invio automatico"),
     Plain(12, "ACT_12stopInvio", "(12) Stop invio auto"),
-    WithDialog(13, "ACT_13setRidond", "(13) Set ridondanze", "ACT_13setRidondExecute", kRedundancyDialog,
+    WithDialog(13, "ACT_13setRidond", "(13) Set ridondanze", CommandHandlerId::ACT_13setRidondExecute, kRedundancyDialog,
                kRedundancyPayload),
-    WithDialog(14, "ACT_14setRilascio", "(14) Tempo rilascio", "ACT_14setRilascioExecute", kReleaseTimeDialog,
+    WithDialog(14, "ACT_14setRilascio", "(14) Tempo rilascio", CommandHandlerId::ACT_14setRilascioExecute, kReleaseTimeDialog,
                kReleaseTimePayload),
-    WithDialog(16, "ACT_16start", "(16) Start sessione", "ACT_16startExecute", kSessionStartDialog, kTypeBytePayload),
+    WithDialog(16, "ACT_16start", "(16) Start sessione", CommandHandlerId::ACT_16startExecute, kSessionStartDialog, kTypeBytePayload),
     Plain(17, "ACT_17stopSess", "(17) Stop sessione"),
-    WithDialog(18, "ACT_18paramFC", "(18) Parametri fotocellula", "ACT_18paramFCExecute", kPhotocellDialog,
+    WithDialog(18, "ACT_18paramFC", "(18) Parametri fotocellula", CommandHandlerId::ACT_18paramFCExecute, kPhotocellDialog,
                kPhotocellPayload),
-    WithDialog(19, "ACT_19modalita", "(19) Modalità di lavoro", "ACT_19modalitaExecute", kWorkingModeDialog,
+    WithDialog(19, "ACT_19modalita", "(19) Modalità di lavoro", CommandHandlerId::ACT_19modalitaExecute, kWorkingModeDialog,
                kWorkingModePayload),
-    WithDialog(20, "ACT_20pcbeep", "(20) Contatto transponder", "ACT_20pcbeepExecute", kContactDialog,
+    WithDialog(20, "ACT_20pcbeep", "(20) Contatto transponder", CommandHandlerId::ACT_20pcbeepExecute, kContactDialog,
                kTypeBytePayload),
     Plain(50, "ACT_50cache", "(50) Commitment cache"),
-    WithDialog(51, "ACT_51autostart", "(51) Autostart", "ACT_51autostartExecute", kAutostartDialog, kTypeBytePayload),
+    WithDialog(51, "ACT_51autostart", "(51) Autostart", CommandHandlerId::ACT_51autostartExecute, kAutostartDialog, kTypeBytePayload),
     Plain(52, "ACT_52manuale", "(52) Transito manuale"),
-    WithDialog(53, "ACT_53setSens", "(53) Imposta sensibilità", "ACT_53setSensExecute", kSensitivityDialog,
+    WithDialog(53, "ACT_53setSens", "(53) Imposta sensibilità", CommandHandlerId::ACT_53setSensExecute, kSensitivityDialog,
                kSensitivityPayload),
     Plain(54, "ACT_54leggiSens", "(54) Consulta sensibilità"),
-    WithDialog(98, "ACT_98setHw", "(98) Configura hardware", "ACT_98setHwExecute", kHardwareDialog, kHardwarePayload),
+    WithDialog(98, "ACT_98setHw", "(98) Configura hardware", CommandHandlerId::ACT_98setHwExecute, kHardwareDialog, kHardwarePayload),
 };
 
 static_assert(kCommands.size() == 25);

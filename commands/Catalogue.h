@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -35,11 +36,31 @@ enum class CommandKind : std::uint8_t {
     Dialog,    // parameters from its dialog
 };
 
+// The window's handler that runs a command, by its name there; the window binds each to its
+// member function in a table the compiler checks.
+enum class CommandHandlerId : std::uint8_t {
+    ACT_fwExecute,  // the message code alone
+    ACT_setClockExecute,
+    ACT_setBeepExecute,
+    ACT_6setIdExecute,
+    ACT_10rimandaPassExecute,
+    ACT_13setRidondExecute,
+    ACT_14setRilascioExecute,
+    ACT_16startExecute,
+    ACT_18paramFCExecute,
+    ACT_19modalitaExecute,
+    ACT_20pcbeepExecute,
+    ACT_51autostartExecute,
+    ACT_53setSensExecute,
+    ACT_98setHwExecute,
+};
+inline constexpr std::size_t kCommandHandlerCount = 14;
+
 struct Command {
     int number;                  // also the message code sent
     std::string_view action;     // "ACT_fw"
     std::string_view caption;    // "(1) Leggi Firmware"
-    std::string_view handler;    // "ACT_fwExecute"
+    CommandHandlerId handler;
     CommandKind kind;
     const CommandDialog* dialog;  // Dialog kind only
     std::span<const PayloadItem> payload;

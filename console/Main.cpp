@@ -3,10 +3,15 @@
 #include "commands/Catalogue.h"
 #include "commands/FirmwareVersion.h"
 #include "commands/Payload.h"
+#include "console/AboutBox.h"
 #include "console/CommandDialog.h"
 #include "console/CommandPanel.h"
+#include "console/DataLabel.h"
 #include "console/FindBar.h"
+#include "console/Ipv4Address.h"
 #include "console/OuterPlacement.h"
+#include "console/PortComboBox.h"
+#include "console/ReaderIdEdit.h"
 #include "console/ReaderMonitor.h"
 #include "console/TrafficCounters.h"
 #include "console/TrafficLogModel.h"
@@ -27,10 +32,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QStatusBar>
@@ -38,6 +41,7 @@
 #include <QVBoxLayout>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -55,7 +59,6 @@ using namespace std::chrono_literals;
 constexpr auto kSerialIdleTimeOut = 400ms;
 constexpr auto kReconnectInterval = 2000ms;
 constexpr auto kClockInterval = 1s;
-constexpr int kDataTextOffset = 42;
 constexpr int kStatusBarHeight = 21;
 constexpr int kCommandPanelWidth = 197;
 constexpr int kReceiveChunk = 1000;
@@ -65,14 +68,6 @@ constexpr qint64 kReceivePerNotification = 64 * 1024;
 
 const QColor kAddressConnected(0, 255, 0);
 const QColor kAddressIdle(255, 255, 255);
-
-// Four numbers 0 to 255; a prefix of such text is intermediate while typing.
-const QRegularExpression& Ipv4Pattern()
-{
-    static const QRegularExpression pattern(
-        "^((25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])\\.){3}(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])$");
-    return pattern;
-}
 
 QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -85,59 +80,6 @@ QFont WindowFont()
 }
 
 }  // namespace
-
-// --- small controls ---
-
-DataLabel::DataLabel(const QString& caption, QWidget* parent) : QWidget(parent), m_caption(caption) {}
-
-void DataLabel::setDataText(const QString& text)
-{
-    m_dataText = text;
-    update();
-}
-
-void DataLabel::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    const QRect area = rect();
-    painter.setPen(QColor(0, 0, 255));
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, m_caption);
-    const int separatorLeft = painter.fontMetrics().horizontalAdvance(m_caption);
-
-    QFont bold = font();
-    bold.setBold(true);
-    painter.setFont(bold);
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(area.adjusted(separatorLeft, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, ":");
-    painter.drawText(area.adjusted(kDataTextOffset, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_dataText);
-}
-
-ReaderIdEdit::ReaderIdEdit(QWidget* parent) : QLineEdit(parent)
-{
-    setMaxLength(3);
-    setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,3}"), this));
-}
-
-void ReaderIdEdit::clampToLargest()
-{
-    bool isNumber = false;
-    const int value = text().toInt(&isNumber);
-    if (isNumber && value > kLargestReaderId) setText(QString::number(kLargestReaderId));
-}
-
-void ReaderIdEdit::focusOutEvent(QFocusEvent* event)
-{
-    clampToLargest();
-    QLineEdit::focusOutEvent(event);
-}
-
-void PortComboBox::showPopup()
-{
-    emit dropDown();
-    QComboBox::showPopup();
-}
-
-bool IsIpv4Address(const QString& text) { return Ipv4Pattern().match(text).hasMatch(); }
 
 // --- building the window ---
 
@@ -191,31 +133,34 @@ void TForm1::Anchor(QWidget* widget, const QRect& design, Qt::Edges anchors)
 
 void TForm1::CreateActions()
 {
-    static constexpr std::pair<std::string_view, CommandHandler> kHandlers[] = {
-        {"ACT_fwExecute", &TForm1::ACT_fwExecute},
-        {"ACT_setClockExecute", &TForm1::ACT_setClockExecute},
-        {"ACT_setBeepExecute", &TForm1::ACT_setBeepExecute},
-        {"ACT_6setIdExecute", &TForm1::ACT_6setIdExecute},
-        {"ACT_10rimandaPassExecute", &TForm1::ACT_10rimandaPassExecute},
-        {"ACT_13setRidondExecute", &TForm1::ACT_13setRidondExecute},
-        {"ACT_14setRilascioExecute", &TForm1::ACT_14setRilascioExecute},
-        {"ACT_16startExecute", &TForm1::ACT_16startExecute},
-        {"ACT_18paramFCExecute", &TForm1::ACT_18paramFCExecute},
-        {"ACT_19modalitaExecute", &TForm1::ACT_19modalitaExecute},
-        {"ACT_20pcbeepExecute", &TForm1::ACT_20pcbeepExecute},
-        {"ACT_51autostartExecute", &TForm1::ACT_51autostartExecute},
-        {"ACT_53setSensExecute", &TForm1::ACT_53setSensExecute},
-        {"ACT_98setHwExecute", &TForm1::ACT_98setHwExecute},
+    // In CommandHandlerId order; a handler missing, misplaced or misspelt does not compile.
+    struct Binding {
+        CommandHandlerId id;
+        CommandHandler handler;
     };
+    static constexpr Binding kHandlers[] = {
+        {CommandHandlerId::ACT_fwExecute, &TForm1::ACT_fwExecute},
+        {CommandHandlerId::ACT_setClockExecute, &TForm1::ACT_setClockExecute},
+        {CommandHandlerId::ACT_setBeepExecute, &TForm1::ACT_setBeepExecute},
+        {CommandHandlerId::ACT_6setIdExecute, &TForm1::ACT_6setIdExecute},
+        {CommandHandlerId::ACT_10rimandaPassExecute, &TForm1::ACT_10rimandaPassExecute},
+        {CommandHandlerId::ACT_13setRidondExecute, &TForm1::ACT_13setRidondExecute},
+        {CommandHandlerId::ACT_14setRilascioExecute, &TForm1::ACT_14setRilascioExecute},
+        {CommandHandlerId::ACT_16startExecute, &TForm1::ACT_16startExecute},
+        {CommandHandlerId::ACT_18paramFCExecute, &TForm1::ACT_18paramFCExecute},
+        {CommandHandlerId::ACT_19modalitaExecute, &TForm1::ACT_19modalitaExecute},
+        {CommandHandlerId::ACT_20pcbeepExecute, &TForm1::ACT_20pcbeepExecute},
+        {CommandHandlerId::ACT_51autostartExecute, &TForm1::ACT_51autostartExecute},
+        {CommandHandlerId::ACT_53setSensExecute, &TForm1::ACT_53setSensExecute},
+        {CommandHandlerId::ACT_98setHwExecute, &TForm1::ACT_98setHwExecute},
+    };
+    static_assert(std::size(kHandlers) == kCommandHandlerCount);
+    static_assert(std::ranges::all_of(kHandlers, [](const Binding& binding) {
+        return &binding - kHandlers == static_cast<std::ptrdiff_t>(binding.id);
+    }));
 
     for (const Command& command : Catalogue()) {
-        CommandHandler handler = nullptr;
-        for (const auto& [name, member] : kHandlers) {
-            if (name == command.handler) handler = member;
-        }
-        if (!handler)
-            throw std::logic_error("no handler " + std::string(command.handler) + " for " +
-                                   std::string(command.action));
+        const CommandHandler handler = kHandlers[static_cast<std::size_t>(command.handler)].handler;
         auto* action = new QAction(ToQString(command.caption), this);
         action->setObjectName(ToQString(command.action));
         action->setData(command.number);
@@ -240,6 +185,9 @@ void TForm1::CreateMenus()
     QAction* quit = m_fileMenu->addAction("Esci", this, &QWidget::close);
     quit->setObjectName("quitAction");
     quit->setShortcut(QKeySequence::Quit);
+
+    QAction* about = m_helpMenu->addAction("Informazioni su…", this, [this] { AboutBox(this).exec(); });
+    about->setObjectName("aboutAction");
 }
 
 void TForm1::CreateControls()

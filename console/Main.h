@@ -7,8 +7,6 @@
 #include "protocol/SerialReceiver.h"
 #include "protocol/TcpReceiver.h"
 
-#include <QComboBox>
-#include <QLineEdit>
 #include <QList>
 #include <QRect>
 #include <QStringList>
@@ -22,6 +20,7 @@
 class QAction;
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -32,62 +31,16 @@ class QTimer;
 namespace orvek {
 
 class CommandPanel;
+class DataLabel;
 class OuterPlacement;
+class PortComboBox;
+class ReaderIdEdit;
 class ReaderMonitor;
 class SerialLink;
 class TrafficCounters;
 class TrafficLogPanel;
 class TrafficLogModel;
 class TrafficLogView;
-
-// A read-out: its caption in blue, then ":" and the data text in bold; the data text starts
-// 42 px from the left edge.
-class DataLabel : public QWidget {
-    Q_OBJECT
-public:
-    explicit DataLabel(const QString& caption, QWidget* parent = nullptr);
-
-    QString caption() const { return m_caption; }
-    QString dataText() const { return m_dataText; }
-    void setDataText(const QString& text);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_caption;
-    QString m_dataText;
-};
-
-// "ID reader": digits only, at most 3; a value above 250 becomes 250 when the field loses the
-// focus or a frame is about to be sent (text set by the program is left as it is until then).
-class ReaderIdEdit : public QLineEdit {
-    Q_OBJECT
-public:
-    static constexpr int kLargestReaderId = 250;
-
-    explicit ReaderIdEdit(QWidget* parent = nullptr);
-
-    void clampToLargest();
-
-protected:
-    void focusOutEvent(QFocusEvent* event) override;
-};
-
-// The port list: tells its owner before the list opens, so that it can be rebuilt first.
-class PortComboBox : public QComboBox {
-    Q_OBJECT
-public:
-    using QComboBox::QComboBox;
-
-    void showPopup() override;
-
-signals:
-    void dropDown();
-};
-
-// Dotted decimal IPv4 text, four numbers 0 to 255.
-bool IsIpv4Address(const QString& text);
 
 // The console's main window.
 class TForm1 : public QWidget {

@@ -96,7 +96,7 @@ void ReaderStatusView::addFrame(const ReceivedFrame& frame, std::int64_t receive
         for (StatusPlot* plot : m_plots) plot->add(*sample);
         if (sample->clockDriftMs) m_setClock->setVisible(true);
     }
-    refreshHealth();
+    // The health line follows on its timer: a flood of frames must not relayout it each time.
 }
 
 void ReaderStatusView::linkChanged(bool up, std::int64_t atMs)

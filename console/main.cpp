@@ -1,10 +1,12 @@
-#include "console/Main.h"
 #include "console/Application.h"
+#include "console/HelpAndVersion.h"
+#include "console/Main.h"
 
 #include <exception>
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> status = orvek::AnswerHelpOrVersion(argc, argv)) return *status;
     orvek::ConsoleApplication application(argc, argv);
     try {
         orvek::TForm1 form;

@@ -13,9 +13,10 @@ namespace orvek {
 namespace {
 
 constexpr const char* kDescription =
-    "Plays a ZTB reader for the console and the orvek tool: answers every command, sends status reports and "
-    "passings on its own, and can inject faults. Stops on Ctrl-C or SIGTERM. It serves TCP on 127.0.0.1:4140 "
-    "unless --listen or --pty says otherwise.";
+    "Plays a ZTB reader for the console and the orvek tool: answers every command,\n"
+    "sends status reports and passings on its own, and can inject faults.\n"
+    "Stops on Ctrl-C or SIGTERM. It serves TCP on 127.0.0.1:4140 unless --listen\n"
+    "or --pty says otherwise.";
 
 constexpr std::string_view kExitStatus =
     "\nExit status: 0 when stopped, 2 on bad options or a link that cannot be opened.\n";

@@ -71,10 +71,14 @@ const CommandLineCase kEncodeCases[] = {
     {"AtWrongShape", {"encode", "3", "--at", "2024-05-05T14:07:09"}, "", "", "orvek encode: bad --at \"2024-05-05T14:07:09" + kBadAt, 2},
     {"AtHourOutOfRange", {"encode", "3", "--at", "2024-05-05 24:00:00"}, "", "", "orvek encode: bad --at \"2024-05-05 24:00:00" + kBadAt, 2},
     {"AtForAnotherCommand", {"encode", "5", "--at", "2024-05-05 14:07:09"}, "", "", "orvek encode: --at applies to command 3 only\n", 2},
-    {"UnknownOption", {"encode", "5", "--bogus"}, "", "", "orvek encode: unknown option --bogus\n", 2},
-    {"OptionWithoutValue", {"encode", "5", "--id"}, "", "", "orvek encode: option --id needs a value\n", 2},
-    {"FlagWithValue", {"encode", "5", "--envelope=yes"}, "", "", "orvek encode: option --envelope takes no value\n", 2},
+    {"UnknownOption", {"encode", "5", "--bogus"}, "", "", "orvek encode: Unknown option 'bogus'\n", 2},
+    {"OptionWithoutValue", {"encode", "5", "--id"}, "", "", "orvek encode: Missing value after '--id'\n", 2},
+    {"FlagWithValue", {"encode", "5", "--envelope=yes"}, "", "", "orvek encode: Unexpected value after '--envelope'\n", 2},
+    {"OptionTwice", {"encode", "5", "--id", "2", "--id=3"}, "", "", "orvek encode: option --id given twice\n", 2},
     {"NoCommand", {}, "", "", "orvek: no command given; orvek --help lists them\n", 2},
+    {"UnknownOptionBeforeCommand", {"--bogus", "encode", "5"}, "", "", "orvek: Unknown option 'bogus'; orvek --help lists the options\n", 2},
+    {"Version", {"--version"}, "", "orvek " ORVEK_VERSION "\n", "", 0},
+    {"VersionShort", {"-v"}, "", "orvek " ORVEK_VERSION "\n", "", 0},
     {"UnknownCommand", {"frobnicate"}, "", "", "orvek: unknown command 'frobnicate'; orvek --help lists them\n", 2},
 };
 
@@ -132,7 +136,8 @@ TEST(CommandLineHelp, ListsEveryToolAndCommand)
         const ToolRun run = RunTool(args);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
-        for (const char* tool : {"orvek decode", "orvek encode", "orvek send", "orvek monitor"}) {
+        for (const char* tool :
+             {"-h, --help", "-v, --version", "orvek decode", "orvek encode", "orvek send", "orvek monitor"}) {
             EXPECT_NE(run.out.find(tool), std::string::npos) << tool;
         }
         for (const Command& command : Catalogue()) {

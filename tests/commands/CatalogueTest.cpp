@@ -16,7 +16,7 @@ struct CommandRow {
     int number;
     std::string_view action;
     std::string_view caption;
-    std::string_view handler;
+    CommandHandlerId handler;
     CommandKind kind;
     std::string_view dialog;  // empty for none
     std::size_t payloadBytes;
@@ -44,31 +44,31 @@ struct PayloadRow {
 
 // Copied from the reader's command list, not from the catalogue source, so a typo in either shows.
 const std::vector<CommandRow> kCommandRows{
-    {1, "ACT_fw", "(1) Leggi Firmware", "ACT_fwExecute", CommandKind::Plain, "", 0},
-    {2, "ACT_memFree", "(2) Memoria Libera", "ACT_fwExecute", CommandKind::Plain, "", 0},
-    {3, "ACT_setClock", "(3) Imposta orario", "ACT_setClockExecute", CommandKind::SetClock, "", 7},
-    {4, "ACT_setBeep", "(4) Imposta Beep", "ACT_setBeepExecute", CommandKind::Dialog, "MQD_4", 6},
-    {5, "ACT_5leggiOra", "(5) Leggi orario", "ACT_fwExecute", CommandKind::Plain, "", 0},
-    {6, "ACT_6setId", "(6) Set Identificativo", "ACT_6setIdExecute", CommandKind::Dialog, "MQD_6", 1},
-    {7, "ACT_7resetTimer", "(7) Reset timer", "ACT_fwExecute", CommandKind::Plain, "", 0},
-    {8, "ACT_8resetMem", "(8) Reset memoria", "ACT_fwExecute", CommandKind::Plain, "", 0},
-    {9, "ACT_9readTrans", "(9) Interroga transiti", "ACT_fwExecute", CommandKind::Plain, "", 0},
-    {10, "ACT_10rimandaPass", "(10) Rimanda passaggio", "ACT_10rimandaPassExecute", CommandKind::Dialog, "MQD_10", 7},
-    {11, "ACT_11autoInvio", "(11) Invio automatico", "ACT_fwExecute", CommandKind::Plain, "", 0},
-    {12, "ACT_12stopInvio", "(12) Stop invio auto", "ACT_fwExecute", CommandKind::Plain, "", 0},
-    {13, "ACT_13setRidond", "(13) Set ridondanze", "ACT_13setRidondExecute", CommandKind::Dialog, "MQD_13", 1},
-    {14, "ACT_14setRilascio", "(14) Tempo rilascio", "ACT_14setRilascioExecute", CommandKind::Dialog, "MQD_14", 2},
-    {16, "ACT_16start", "(16) Start sessione", "ACT_16startExecute", CommandKind::Dialog, "MQD_16", 1},
-    {17, "ACT_17stopSess", "(17) Stop sessione", "ACT_fwExecute", CommandKind::Plain, "", 0},
-    {18, "ACT_18paramFC", "(18) Parametri fotocellula", "ACT_18paramFCExecute", CommandKind::Dialog, "MQD_18", 6},
-    {19, "ACT_19modalita", "(19) Modalità di lavoro", "ACT_19modalitaExecute", CommandKind::Dialog, "MQD_19", 2},
-    {20, "ACT_20pcbeep", "(20) Contatto transponder", "ACT_20pcbeepExecute", CommandKind::Dialog, "MQD_20", 1},
-    {50, "ACT_50cache", "(50) Commitment cache", "ACT_fwExecute", CommandKind::Plain, "", 0},
-    {51, "ACT_51autostart", "(51) Autostart", "ACT_51autostartExecute", CommandKind::Dialog, "MQD_51", 1},
-    {52, "ACT_52manuale", "(52) Transito manuale", "ACT_fwExecute", CommandKind::Plain, "", 0},
-    {53, "ACT_53setSens", "(53) Imposta sensibilità", "ACT_53setSensExecute", CommandKind::Dialog, "MQD_53", 2},
-    {54, "ACT_54leggiSens", "(54) Consulta sensibilità", "ACT_fwExecute", CommandKind::Plain, "", 0},
-    {98, "ACT_98setHw", "(98) Configura hardware", "ACT_98setHwExecute", CommandKind::Dialog, "MQD_98", 4},
+    {1, "ACT_fw", "(1) Leggi Firmware", CommandHandlerId::ACT_fwExecute, CommandKind::Plain, "", 0},
+    {2, "ACT_memFree", "(2) Memoria Libera", CommandHandlerId::ACT_fwExecute, CommandKind::Plain, "", 0},
+    {3, "ACT_setClock", "(3) Imposta orario", CommandHandlerId::ACT_setClockExecute, CommandKind::SetClock, "", 7},
+    {4, "ACT_setBeep", "(4) Imposta Beep", CommandHandlerId::ACT_setBeepExecute, CommandKind::Dialog, "MQD_4", 6},
+    {5, "ACT_5leggiOra", "(5) Leggi orario", CommandHandlerId::ACT_fwExecute, CommandKind::Plain, "", 0},
+    {6, "ACT_6setId", "(6) Set Identificativo", CommandHandlerId::ACT_6setIdExecute, CommandKind::Dialog, "MQD_6", 1},
+    {7, "ACT_7resetTimer", "(7) Reset timer", CommandHandlerId::ACT_fwExecute, CommandKind::Plain, "", 0},
+    {8, "ACT_8resetMem", "(8) Reset memoria", CommandHandlerId::ACT_fwExecute, CommandKind::Plain, "", 0},
+    {9, "ACT_9readTrans", "(9) Interroga transiti", CommandHandlerId::ACT_fwExecute, CommandKind::Plain, "", 0},
+    {10, "ACT_10rimandaPass", "(10) Rimanda passaggio", CommandHandlerId::ACT_10rimandaPassExecute, CommandKind::Dialog, "MQD_10", 7},
+    {11, "ACT_11autoInvio", "(11) Invio automatico", CommandHandlerId::ACT_fwExecute, CommandKind::Plain, "", 0},
+    {12, "ACT_12stopInvio", "(12) Stop invio auto", CommandHandlerId::ACT_fwExecute, CommandKind::Plain, "", 0},
+    {13, "ACT_13setRidond", "(13) Set ridondanze", CommandHandlerId::ACT_13setRidondExecute, CommandKind::Dialog, "MQD_13", 1},
+    {14, "ACT_14setRilascio", "(14) Tempo rilascio", CommandHandlerId::ACT_14setRilascioExecute, CommandKind::Dialog, "MQD_14", 2},
+    {16, "ACT_16start", "(16) Start sessione", CommandHandlerId::ACT_16startExecute, CommandKind::Dialog, "MQD_16", 1},
+    {17, "ACT_17stopSess", "(17) Stop sessione", CommandHandlerId::ACT_fwExecute, CommandKind::Plain, "", 0},
+    {18, "ACT_18paramFC", "(18) Parametri fotocellula", CommandHandlerId::ACT_18paramFCExecute, CommandKind::Dialog, "MQD_18", 6},
+    {19, "ACT_19modalita", "(19) Modalità di lavoro", CommandHandlerId::ACT_19modalitaExecute, CommandKind::Dialog, "MQD_19", 2},
+    {20, "ACT_20pcbeep", "(20) Contatto transponder", CommandHandlerId::ACT_20pcbeepExecute, CommandKind::Dialog, "MQD_20", 1},
+    {50, "ACT_50cache", "(50) Commitment cache", CommandHandlerId::ACT_fwExecute, CommandKind::Plain, "", 0},
+    {51, "ACT_51autostart", "(51) Autostart", CommandHandlerId::ACT_51autostartExecute, CommandKind::Dialog, "MQD_51", 1},
+    {52, "ACT_52manuale", "(52) Transito manuale", CommandHandlerId::ACT_fwExecute, CommandKind::Plain, "", 0},
+    {53, "ACT_53setSens", "(53) Imposta sensibilità", CommandHandlerId::ACT_53setSensExecute, CommandKind::Dialog, "MQD_53", 2},
+    {54, "ACT_54leggiSens", "(54) Consulta sensibilità", CommandHandlerId::ACT_fwExecute, CommandKind::Plain, "", 0},
+    {98, "ACT_98setHw", "(98) Configura hardware", CommandHandlerId::ACT_98setHwExecute, CommandKind::Dialog, "MQD_98", 4},
 };
 const std::vector<DialogRow> kDialogRows{
     {"MQD_4",

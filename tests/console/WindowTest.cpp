@@ -1,7 +1,9 @@
 #include "console/CommandDialog.h"
 #include "console/CommandPanel.h"
+#include "console/DataLabel.h"
 #include "console/FindBar.h"
 #include "console/FrameDetailsPane.h"
+#include "console/Ipv4Address.h"
 #include "console/Main.h"
 #include "console/Settings.h"
 #include "console/TrafficCounters.h"
@@ -13,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -20,6 +23,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -877,6 +881,23 @@ TEST_F(WindowTest, FirstRunShowsTheDefaults)
     EXPECT_EQ(readerId()->text(), "1");
     EXPECT_FALSE(m_window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(child<QLabel>("clockPanel")->text().contains(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$")));
+}
+
+TEST_F(WindowTest, AboutInTheHelpMenuNamesTheProgramItsVersionAndWhatItIs)
+{
+    openWindow();
+    QAction* about = action("aboutAction");
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->text(), "Informazioni su…");
+    EXPECT_TRUE(child<QMenu>("helpMenu")->actions().contains(about));
+
+    QString text;
+    m_modals.expect(ClickBox(QMessageBox::Ok, &text));
+    about->trigger();
+    EXPECT_TRUE(m_modals.allAnswered());
+    EXPECT_TRUE(text.contains("ORVEK Reader Console")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Versione 1.0.0.1")) << text.toStdString();
+    EXPECT_TRUE(text.contains("lettori di transponder")) << text.toStdString();
 }
 
 TEST_F(WindowTest, ControlsKeepTheirAnchorsWhenTheWindowGrows)

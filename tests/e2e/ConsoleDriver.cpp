@@ -1,6 +1,7 @@
 #include "tests/e2e/ConsoleDriver.h"
 
 #include "console/CommandPanel.h"
+#include "console/DataLabel.h"
 #include "console/TrafficLogView.h"
 
 #include <QAbstractItemView>

@@ -27,8 +27,21 @@ TEST(SimulatorExecutable, HelpListsEveryOption)
     const QString help = QString::fromUtf8(sim.readAllStandardOutput());
     for (const char* option :
          {"--listen", "--pty", "--link", "--id", "--firmware", "--status-every", "--passings-per-second", "--seed",
-          "--split-envelopes", "--garbage", "--bad-checksum", "--close-after", "--flood", "--help"}) {
+          "--split-envelopes", "--garbage", "--bad-checksum", "--close-after", "--flood", "-h, --help",
+          "-v, --version", "Exit status:"}) {
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
+    }
+}
+
+TEST(SimulatorExecutable, VersionNamesTheProgramAndItsVersion)
+{
+    for (const char* option : {"--version", "-v"}) {
+        QProcess sim;
+        sim.start(SimulatorPath(), {QLatin1String(option)});
+        ASSERT_TRUE(sim.waitForFinished(kGenerousMs));
+        EXPECT_EQ(sim.exitCode(), 0);
+        EXPECT_EQ(sim.readAllStandardOutput().toStdString(), "orvek-reader-sim " ORVEK_VERSION "\n");
+        EXPECT_EQ(sim.readAllStandardError().toStdString(), "");
     }
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QRegularExpression>
+#include <QString>
+
+namespace orvek {
+
+// Dotted decimal IPv4 text, four numbers 0 to 255; a prefix of such text is intermediate while
+// typing.
+const QRegularExpression& Ipv4Pattern();
+
+bool IsIpv4Address(const QString& text);
+
+}  // namespace orvek

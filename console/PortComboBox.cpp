@@ -1,0 +1,11 @@
+#include "console/PortComboBox.h"
+
+namespace orvek {
+
+void PortComboBox::showPopup()
+{
+    emit dropDown();
+    QComboBox::showPopup();
+}
+
+}  // namespace orvek
