@@ -4,8 +4,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES := cmake make g++ pkg-config qt6-base-dev qt6-serialport-dev libgl-dev \
-            libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-crosextra-carlito \
-            xvfb openbox
+            libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-crosextra-carlito help2man \
+            xvfb openbox libsqlite3-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 CMAKE_FLAGS ?=
 ifeq ($(CI),true)
@@ -22,7 +22,7 @@ install_missing = missing=$$(for p in $(1); do \
 	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing < /dev/null; \
 	fi
 
-.PHONY: all deps configure build test run bench clean test-sanitize fuzz fuzz-smoke demo
+.PHONY: all deps configure build test run bench clean test-sanitize fuzz fuzz-smoke demo package package-check
 
 all: build
 
@@ -58,9 +58,22 @@ bench: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_reader_views
 	$(BUILD)/bench/bench_memory
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_flood
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_flood 100000 --no-record
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_session
 
 clean:
 	rm -rf $(BUILD)
+
+# make package: the .deb (build/orvek_VERSION_amd64.deb), its dependencies found by dpkg-shlibdeps.
+PACKAGE_TOOLS := dpkg-dev file
+package: build
+	@$(call install_missing,$(PACKAGE_TOOLS))
+	cd $(BUILD) && cpack -G DEB
+
+# make package-check: the .deb installed with apt-get, its programs and menu entry tried, then removed.
+package-check: package
+	@$(call install_missing,lintian desktop-file-utils xvfb)
+	.ci/package-check $(BUILD)
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps

@@ -1,14 +1,19 @@
 // Floods the real console window, shown offscreen and connected over loopback TCP, with N
 // passings from the reader simulator (N = 100000 unless given) and reports how fast they reach
 // the traffic log, how many are lost, the process's peak memory and its growth, and the longest
-// gap between two ticks of a 10 ms timer on the window's thread while the flood lasts.
+// gap between two ticks of a 10 ms timer on the window's thread while the flood lasts; with
+// sessions recorded (as by default) or not (--no-record), and the frames the session file holds.
 
 #include "bench/PeakMemory.h"
+#include "console/Settings.h"
+#include "session/SessionReader.h"
 #include "tests/e2e/ConsoleDriver.h"
 #include "tests/e2e/ReaderSimulator.h"
 #include "tests/support/TempSettings.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTest>
@@ -18,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -48,13 +54,34 @@ bool ParseCount(const char* text, long long& count)
     }
 }
 
+// The frames in the session files the console wrote, if any.
+QString RecordedFrames()
+{
+    const QDir folder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/sessioni");
+    QStringList found;
+    for (const QString& name : folder.entryList({"*.sqlite"}, QDir::Files)) {
+        orvek::Result<orvek::SessionReader> reader = orvek::SessionReader::Open(folder.filePath(name).toStdString());
+        std::int64_t frames = 0;
+        while (reader) {
+            orvek::Result<std::size_t> read = reader->ReadFrames(10000, [](const orvek::StoredFrame&) {});
+            if (!read || read.value() == 0) break;
+            frames += static_cast<std::int64_t>(read.value());
+        }
+        found << QString("%1 frames in %2").arg(frames).arg(name);
+    }
+    return found.isEmpty() ? QString("no session file") : found.join(", ");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     long long passings = kDefaultPassings;
-    if (argc > 2 || (argc == 2 && !ParseCount(argv[1], passings))) {
-        std::fprintf(stderr, "usage: bench_flood [PASSINGS]  (a number of passings from 1 to %lld, default %lld)\n",
+    const bool record = !(argc == 3 && std::string(argv[2]) == "--no-record");
+    if (argc > 3 || (argc == 3 && record) || (argc >= 2 && !ParseCount(argv[1], passings))) {
+        std::fprintf(stderr,
+                     "usage: bench_flood [PASSINGS [--no-record]]  (a number of passings from 1 to %lld, default "
+                     "%lld; sessions recorded unless --no-record)\n",
                      kMostPassings, kDefaultPassings);
         return 2;
     }
@@ -62,6 +89,7 @@ int main(int argc, char** argv)
     // The window stores its settings when it closes; never in the user's own.
     orvek::test::UsePrivateSettingsLocation();
     QApplication application(argc, argv);
+    orvek::Settings().setRecordSessions(record);
 
     orvek::test::ReaderSimulator simulator;
     if (!simulator.start({"--listen", "127.0.0.1:0", "--flood", QString::number(passings), "--passings-per-second", "0",
@@ -69,7 +97,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_flood: %s\n", qPrintable(simulator.failure()));
         return 2;
     }
-    orvek::test::ConsoleDriver console(simulator.tcpPort());
+    auto driver = std::make_unique<orvek::test::ConsoleDriver>(simulator.tcpPort());
+    orvek::test::ConsoleDriver& console = *driver;
     const long peakBefore = PeakResidentKiB();
 
     QElapsedTimer sinceTick;
@@ -132,5 +161,8 @@ int main(int argc, char** argv)
     std::printf("ticks of a %lld ms timer on the window's thread: longest gap %lld ms, %d gaps over %lld ms\n",
                 static_cast<long long>(kTick.count()), static_cast<long long>(longestGapMs), longGaps,
                 static_cast<long long>(kLongGapMs));
+    // Closing the window ends the session file.
+    driver.reset();
+    std::printf("recording %s: %s\n", record ? "on" : "off", qPrintable(RecordedFrames()));
     return lost == 0 ? 0 : 1;
 }

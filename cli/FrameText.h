@@ -17,9 +17,6 @@ enum class FrameStyle : std::uint8_t {
     Log,     // both lines of the traffic log: "Ricevuto" line, then child line
 };
 
-// The log-line tags (B, FONT) removed; every other character kept, a ">" outside a tag too.
-std::string PlainText(std::string_view markup);
-
 // " CK ok (sum S)" or " CK mismatch (field F, sum S)".
 std::string CheckVerdict(std::uint32_t sum, std::uint32_t checksumField);
 

@@ -5,6 +5,7 @@
 #include "cli/FrameLink.h"
 #include "cli/FrameText.h"
 #include "cli/OrvekCommandLine.h"
+#include "cli/SessionRecording.h"
 #include "commands/NumberText.h"
 #include "protocol/SentFrame.h"
 
@@ -48,6 +49,24 @@ void Print(ToolStreams& io, const ReceivedFrame& frame, FrameStyle style)
     io.out.flush();
 }
 
+// The recording asked for with --record FILE; nullptr without it.
+std::variant<std::unique_ptr<SessionRecording>, std::string> RecordingOf(const ParsedArguments& options,
+                                                                         const LinkTarget& target)
+{
+    const std::optional<std::string> path = options.Value("--record");
+    if (!path) return std::unique_ptr<SessionRecording>();
+    if (path->empty()) return std::string("--record needs a file name");
+    return SessionRecording::Start(*path, target);
+}
+
+// The command's exit status, unless the recording failed: then its reason and 2.
+int Finished(ToolStreams& io, std::string_view command, SessionRecording* recording, int status)
+{
+    if (!recording) return status;
+    if (const std::optional<std::string> error = recording->Finish()) return Fail(io, command, *error);
+    return status;
+}
+
 bool AnswersCommand(const ReceivedFrame& frame, std::uint8_t code)
 {
     const std::vector<std::uint8_t>& bytes = frame.bytes;
@@ -60,8 +79,12 @@ bool AnswersCommand(const ReceivedFrame& frame, std::uint8_t code)
 
 int RunSend(std::span<const std::string> args, ToolStreams& io)
 {
-    static constexpr std::array<OptionRule, 5> kOptions{
-        {{"--tcp", true}, {"--serial", true}, {"--id", true}, {"--wait", true}, {"--markup", false}}};
+    static constexpr std::array<OptionRule, 6> kOptions{{{"--tcp", true},
+                                                         {"--serial", true},
+                                                         {"--id", true},
+                                                         {"--wait", true},
+                                                         {"--markup", false},
+                                                         {"--record", true}}};
     auto parsed = ParseArguments(args, kOptions);
     if (const auto* error = std::get_if<std::string>(&parsed)) return Fail(io, "send", *error);
     const ParsedArguments& options = std::get<ParsedArguments>(parsed);
@@ -88,12 +111,16 @@ int RunSend(std::span<const std::string> args, ToolStreams& io)
     if (const std::optional<std::string> error = link.open(std::get<LinkTarget>(target), kConnectTimeout)) {
         return Fail(io, "send", *error);
     }
+    auto recording = RecordingOf(options, std::get<LinkTarget>(target));
+    if (const auto* error = std::get_if<std::string>(&recording)) return Fail(io, "send", *error);
+    SessionRecording* record = std::get<std::unique_ptr<SessionRecording>>(recording).get();
     const FrameStyle style = options.Has("--markup") ? FrameStyle::Markup : FrameStyle::Plain;
     bool replied = false;
     bool linkClosed = false;
     QEventLoop loop;
     QObject::connect(&link, &FrameLink::frameReceived, &loop, [&](const ReceivedFrame& received) {
         Print(io, received, style);
+        if (record) record->Record(Direction::Received, received.bytes);
         if (AnswersCommand(received, code)) {
             replied = true;
             loop.quit();
@@ -104,22 +131,25 @@ int RunSend(std::span<const std::string> args, ToolStreams& io)
         loop.quit();
     });
     QTimer::singleShot(wait, &loop, &QEventLoop::quit);
-    if (!link.send(frame.bytes)) return Fail(io, "send", "the link did not take the frame");
+    const bool taken = link.send(frame.bytes);
+    if (record) record->Record(taken ? Direction::Sent : Direction::NotSent, frame.bytes);
+    if (!taken) return Finished(io, "send", record, Fail(io, "send", "the link did not take the frame"));
     loop.exec();
-    if (replied) return kExitOk;
+    if (replied) return Finished(io, "send", record, kExitOk);
     io.err << "orvek send: no reply to command " << command.command->number
            << (linkClosed ? " before the link closed" : " within " + std::to_string(wait.count()) + " ms") << '\n';
-    return kExitNoReply;
+    return Finished(io, "send", record, kExitNoReply);
 }
 
 int RunMonitor(std::span<const std::string> args, ToolStreams& io)
 {
-    static constexpr std::array<OptionRule, 6> kOptions{{{"--tcp", true},
+    static constexpr std::array<OptionRule, 7> kOptions{{{"--tcp", true},
                                                          {"--serial", true},
                                                          {"--count", true},
                                                          {"--for", true},
                                                          {"--markup", false},
-                                                         {"--log", false}}};
+                                                         {"--log", false},
+                                                         {"--record", true}}};
     auto parsed = ParseArguments(args, kOptions);
     if (const auto* error = std::get_if<std::string>(&parsed)) return Fail(io, "monitor", *error);
     const ParsedArguments& options = std::get<ParsedArguments>(parsed);
@@ -150,6 +180,9 @@ int RunMonitor(std::span<const std::string> args, ToolStreams& io)
     if (const std::optional<std::string> error = link.open(std::get<LinkTarget>(target), kConnectTimeout)) {
         return Fail(io, "monitor", *error);
     }
+    auto recording = RecordingOf(options, std::get<LinkTarget>(target));
+    if (const auto* error = std::get_if<std::string>(&recording)) return Fail(io, "monitor", *error);
+    SessionRecording* record = std::get<std::unique_ptr<SessionRecording>>(recording).get();
     std::int64_t printed = 0;
     bool linkClosed = false;
     QEventLoop loop;
@@ -157,6 +190,7 @@ int RunMonitor(std::span<const std::string> args, ToolStreams& io)
         // Frames of the read that reached the count are not printed: the count is exact.
         if (count && printed >= *count) return;
         Print(io, received, style);
+        if (record) record->Record(Direction::Received, received.bytes);
         if (count && ++printed >= *count) loop.quit();
     });
     QObject::connect(&link, &FrameLink::closed, &loop, [&] {
@@ -166,9 +200,9 @@ int RunMonitor(std::span<const std::string> args, ToolStreams& io)
     });
     if (duration) QTimer::singleShot(*duration, &loop, &QEventLoop::quit);
     loop.exec();
-    if (!linkClosed) return kExitOk;
+    if (!linkClosed) return Finished(io, "monitor", record, kExitOk);
     io.err << "orvek monitor: the link closed\n";
-    return kExitNoReply;
+    return Finished(io, "monitor", record, kExitNoReply);
 }
 
 }  // namespace orvek

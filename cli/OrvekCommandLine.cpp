@@ -2,12 +2,15 @@
 
 #include "cli/Arguments.h"
 #include "cli/CommandRequest.h"
+#include "cli/FrameText.h"
 #include "cli/LinkCommands.h"
 #include "cli/TrafficDecoder.h"
 #include "commands/Catalogue.h"
 #include "protocol/Envelope.h"
 #include "protocol/LogLines.h"
 #include "protocol/SentFrame.h"
+#include "session/LogExport.h"
+#include "session/SessionReader.h"
 
 #include <QCommandLineParser>
 
@@ -50,18 +53,31 @@ orvek encode NUMBER [NAME=VALUE ...] [--id TEXT] [--at "YYYY-MM-DD hh:mm:ss"] [-
 
 constexpr std::string_view kLinkUsage = R"text(
 orvek send (--tcp HOST[:PORT] | --serial PATH) [--id TEXT] NUMBER [NAME=VALUE ...]
-           [--wait MS] [--markup]
+           [--wait MS] [--markup] [--record FILE]
     Connects (TCP port 4140 unless PORT is given; serial 115200 8N1), sends one command
     as the console does and prints each frame received, as decode prints it, until the
     reply to that command (its code + 128, or an error reply 255 naming it) has come
     or MS milliseconds (default 1000) have passed.
     Exit status: 0 when the reply came, 1 when none did.
+    --record FILE writes a new session file (never over an existing file) holding the
+    frame sent and every frame printed.
 
 orvek monitor (--tcp HOST[:PORT] | --serial PATH) [--count N] [--for SECONDS]
-              [--markup | --log]
+              [--markup | --log] [--record FILE]
     Prints every frame received, as decode prints it, until N frames have come,
     SECONDS have passed or the program is interrupted. Sends nothing.
     Exit status: 0 when stopped by --count or --for, 1 when the link closed.
+    --record FILE writes a new session file holding exactly the frames printed.
+
+orvek export FILE [--format text|csv|markup]
+    Prints a session file (the console's or one written with --record).
+    text (the default): the lines of each frame as the console's log shows them, tags
+    removed, the decoded line indented under its frame line, time stamps in ISO 8601
+    local time. csv: one row per frame (time, direction, link, code, reader ID, hex
+    dump, checksum verdict, decoded line), ';'-separated and quoted, UTF-8 with a
+    byte-order mark, as spreadsheets set to Italian open it in columns. markup: for each
+    received frame in order, the line that decode --markup prints for it.
+    A file that is not a session of a version this program reads is refused.
 )text";
 
 constexpr std::string_view kStatusUsage = R"text(
@@ -186,6 +202,45 @@ int RunEncode(std::span<const std::string> args, ToolStreams& io)
     return kExitOk;
 }
 
+int RunExport(std::span<const std::string> args, ToolStreams& io)
+{
+    static constexpr std::array<OptionRule, 1> kOptions{{{"--format", true}}};
+    static constexpr std::size_t kSlice = 4096;
+    auto parsed = ParseArguments(args, kOptions);
+    if (const auto* error = std::get_if<std::string>(&parsed)) return Fail(io, "export", *error);
+    const ParsedArguments& options = std::get<ParsedArguments>(parsed);
+    if (options.positional.size() != 1) return Fail(io, "export", "give one session file");
+    const std::string format = options.Value("--format").value_or("text");
+    if (format != "text" && format != "csv" && format != "markup")
+        return Fail(io, "export", "bad --format '" + format + "': expected text, csv or markup");
+
+    const std::string& path = options.positional[0];
+    Result<SessionReader> reader = SessionReader::Open(path);
+    if (!reader) return Fail(io, "export", Describe(reader.error(), path));
+    const ExportFormat exportFormat = format == "csv" ? ExportFormat::Csv : ExportFormat::Text;
+    std::string out = format == "markup" ? std::string() : ExportHeader(exportFormat);
+    const auto write = [&](const StoredFrame& frame) {
+        if (format != "markup") {
+            AppendExport(exportFormat, frame, out);
+        } else if (frame.direction == Direction::Received) {
+            out += FrameLines(ToReceivedFrame(frame.bytes), FrameStyle::Markup, {}).front();
+            out += '\n';
+        }
+    };
+    for (;;) {
+        Result<std::size_t> read = reader->ReadFrames(kSlice, write);
+        io.out << out;
+        out.clear();
+        if (!read) {
+            io.out.flush();
+            return Fail(io, "export", Describe(read.error(), path));
+        }
+        if (read.value() == 0) break;
+    }
+    io.out.flush();
+    return kExitOk;
+}
+
 }  // namespace
 
 int RunOrvek(std::span<const std::string> args, ToolStreams& io)
@@ -221,6 +276,7 @@ int RunOrvek(std::span<const std::string> args, ToolStreams& io)
     if (command == "encode") return RunEncode(rest, io);
     if (command == "send") return RunSend(rest, io);
     if (command == "monitor") return RunMonitor(rest, io);
+    if (command == "export") return RunExport(rest, io);
     io.err << "orvek: unknown command '" << command << "'; orvek --help lists them\n";
     return kExitBadInput;
 }

@@ -10,9 +10,12 @@
 #include "console/FindBar.h"
 #include "console/Ipv4Address.h"
 #include "console/OuterPlacement.h"
+#include "console/LogExportDialog.h"
 #include "console/PortComboBox.h"
 #include "console/ReaderIdEdit.h"
 #include "console/ReaderMonitor.h"
+#include "console/SessionRecorder.h"
+#include "console/SessionWindow.h"
 #include "console/TrafficCounters.h"
 #include "console/TrafficLogModel.h"
 #include "console/TrafficLogPanel.h"
@@ -27,6 +30,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMenu>
@@ -36,10 +42,12 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
@@ -88,7 +96,9 @@ TForm1::TForm1(quint16 tcpPort, QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_tcp(new TcpLink(tcpPort, this)),
       m_serial(new SerialLink(this)),
-      m_log(new TrafficLogModel(this))
+      m_log(new TrafficLogModel(this)),
+      m_recorder(new SessionRecorder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/sessioni",
+                                     "orvek-console " ORVEK_VERSION, this))
 {
     setObjectName("Form1");
     setWindowTitle("ORVEK utility for ZTB - ZTK");
@@ -121,6 +131,7 @@ TForm1::~TForm1()
     // that is half gone.
     m_tcp->disconnect(this);
     m_serial->disconnect(this);
+    m_recorder->disconnect(this);
     if (m_shown) StorePlacement();
     FormDestroy();
 }
@@ -182,6 +193,7 @@ void TForm1::CreateMenus()
     m_helpMenu = m_menuBar->addMenu("&?");
     m_helpMenu->setObjectName("helpMenu");
 
+    CreateSessionMenu();
     QAction* quit = m_fileMenu->addAction("Esci", this, &QWidget::close);
     quit->setObjectName("quitAction");
     quit->setShortcut(QKeySequence::Quit);
@@ -297,6 +309,10 @@ void TForm1::CreateControls()
     HTMLStatusBar1->addWidget(m_clockPanel);
     HTMLStatusBar1->addWidget(emptyPanel);
     HTMLStatusBar1->addWidget(m_firmwarePanel, 1);
+    m_recordingPanel = new QLabel;
+    m_recordingPanel->setObjectName("recordingPanel");
+    m_recordingPanel->setTextFormat(Qt::PlainText);
+    HTMLStatusBar1->addPermanentWidget(m_recordingPanel);
     m_counters = new TrafficCounters(m_log);
     HTMLStatusBar1->addPermanentWidget(m_logPanel->findBar()->progress());
     HTMLStatusBar1->addPermanentWidget(m_logPanel->findBar()->countLabel());
@@ -446,6 +462,7 @@ void TForm1::FormClose()
     // Closing the socket switched the reconnect timer on again; a closed window must not
     // reconnect while the process lives on.
     TIM_IPConnect->stop();
+    m_recorder->stop();
 }
 
 void TForm1::FormDestroy()
@@ -564,13 +581,16 @@ void TForm1::SendFrame(std::span<const std::uint8_t> message)
 
 void TForm1::LogSentFrame(const SentFrame& frame, bool taken)
 {
-    m_log->appendSent(QDateTime::currentMSecsSinceEpoch(), frame.bytes, taken);
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    m_log->appendSent(now, frame.bytes, taken);
+    m_recorder->record(now, taken ? Direction::Sent : Direction::NotSent, frame.bytes);
 }
 
 void TForm1::LogReceivedFrame(const ReceivedFrame& frame)
 {
     const std::int64_t receivedMs = QDateTime::currentMSecsSinceEpoch();
     m_log->appendReceived(receivedMs, frame);
+    m_recorder->record(receivedMs, Direction::Received, frame.bytes);
     DecodeFrame(frame);
     m_monitor->frameReceived(frame, receivedMs);
 }
@@ -584,6 +604,7 @@ void TForm1::DecodeFrame(const ReceivedFrame& frame)
     }
     if (decoded.firmware) {
         m_firmwarePanel->setText(QString::fromStdString(decoded.firmware->panelText));
+        m_recorder->setFirmware(m_firmwarePanel->text());
         if (decoded.firmware->majorVersion) ApplyFirmwareVersion(*decoded.firmware->majorVersion);
     }
 }
@@ -646,9 +667,11 @@ void TForm1::WSocket1ChangeState(TcpLink::State, TcpLink::State newState)
         EXB_menu->setSectionExpanded(true);
         TIM_IPConnect->stop();
         m_tcpReceiver.Reset();
+        LinkUp(LinkKind::Tcp, QString("%1:%2").arg(AdvIPEdit1->text()).arg(m_tcp->remotePort()));
         m_monitor->linkChanged(true);
         Action(1)->trigger();
     } else if (newState == TcpLink::State::Closed) {
+        m_recorder->stop();
         SetAddressBackground(kAddressIdle);
         m_monitor->linkChanged(false);
         if (!TIM_IPConnect->isActive()) TIM_IPConnect->start();
@@ -746,6 +769,7 @@ void TForm1::FillComCombo(const QStringList& list)
 void TForm1::VaComm1Open()
 {
     EXB_menu->setSectionExpanded(true);
+    LinkUp(LinkKind::Serial, CBX_com->currentText());
     m_monitor->linkChanged(true);
     Action(1)->trigger();
 }
@@ -753,6 +777,7 @@ void TForm1::VaComm1Open()
 void TForm1::VaComm1Close()
 {
     EXB_menu->setSectionExpanded(false);
+    m_recorder->stop();
     m_monitor->linkChanged(false);
 }
 
@@ -764,6 +789,61 @@ void TForm1::VaComm1DeviceLost(const QString& errorText)
     else
         m_serial->close();
     ShowError(errorText);
+}
+
+// --- sessions ---
+
+void TForm1::CreateSessionMenu()
+{
+    QAction* open = m_fileMenu->addAction("Apri sessione…", this, &TForm1::OpenSessionClick);
+    open->setObjectName("openSessionAction");
+    QAction* exportLog = m_fileMenu->addAction("Esporta log…", this, [this] { ExportLogInteractively(*m_log, this); });
+    exportLog->setObjectName("exportLogAction");
+    QAction* folder = m_fileMenu->addAction("Apri cartella sessioni", this, [this] {
+        QDir().mkpath(m_recorder->folder());
+        QDesktopServices::openUrl(QUrl::fromLocalFile(m_recorder->folder()));
+    });
+    folder->setObjectName("openSessionFolderAction");
+    QAction* record = m_fileMenu->addAction("Registra sessioni");
+    record->setObjectName("recordSessionsAction");
+    record->setCheckable(true);
+    record->setChecked(m_settings.recordSessions());
+    m_recorder->setEnabled(record->isChecked());
+    connect(record, &QAction::toggled, this, [this](bool checked) {
+        m_settings.setRecordSessions(checked);
+        m_recorder->setEnabled(checked);
+    });
+    m_fileMenu->addSeparator();
+    connect(m_recorder, &SessionRecorder::statusChanged, this, &TForm1::ShowRecordingStatus);
+    connect(m_recorder, &SessionRecorder::failed, this, &TForm1::RecordingFailed);
+}
+
+void TForm1::LinkUp(LinkKind link, const QString& address)
+{
+    m_log->setLink(link);
+    m_recorder->start(link, address);
+}
+
+void TForm1::OpenSessionClick()
+{
+    const QString path = QFileDialog::getOpenFileName(this, "Apri sessione", m_recorder->folder(),
+                                                      "Sessioni (*.sqlite);;Tutti i file (*)");
+    if (path.isEmpty()) return;
+    std::variant<SessionWindow*, QString> window = SessionWindow::Open(path, this);
+    if (const QString* error = std::get_if<QString>(&window)) {
+        ShowError(*error);
+        return;
+    }
+    std::get<SessionWindow*>(window)->show();
+}
+
+void TForm1::ShowRecordingStatus() { m_recordingPanel->setText(m_recorder->statusText()); }
+
+void TForm1::RecordingFailed(const QString& message)
+{
+    QMessageBox box(QMessageBox::Warning, "Attenzione", message, QMessageBox::Ok, this);
+    box.button(QMessageBox::Ok)->setText("OK");
+    box.exec();
 }
 
 // --- window ---

@@ -6,6 +6,7 @@
 #include "protocol/SentFrame.h"
 #include "protocol/SerialReceiver.h"
 #include "protocol/TcpReceiver.h"
+#include "session/Schema.h"
 
 #include <QList>
 #include <QRect>
@@ -37,9 +38,10 @@ class PortComboBox;
 class ReaderIdEdit;
 class ReaderMonitor;
 class SerialLink;
+class SessionRecorder;
 class TrafficCounters;
-class TrafficLogPanel;
 class TrafficLogModel;
+class TrafficLogPanel;
 class TrafficLogView;
 
 // The console's main window.
@@ -134,6 +136,13 @@ private:
     void VaComm1Close();
     void VaComm1DeviceLost(const QString& errorText);
 
+    // Sessions.
+    void CreateSessionMenu();
+    void LinkUp(LinkKind link, const QString& address);
+    void OpenSessionClick();
+    void ShowRecordingStatus();
+    void RecordingFailed(const QString& message);
+
     // Window.
     void Clear2Click();
     void ClearReadouts();
@@ -147,6 +156,7 @@ private:
     TcpReceiver m_tcpReceiver;
     SerialReceiver m_serialReceiver;
     TrafficLogModel* m_log;
+    SessionRecorder* m_recorder;
 
     // The menu bar sits above the client area; the specified controls keep their design
     // places inside m_client.
@@ -180,6 +190,7 @@ private:
     QStatusBar* HTMLStatusBar1 = nullptr;
     QLabel* m_clockPanel = nullptr;
     QLabel* m_firmwarePanel = nullptr;
+    QLabel* m_recordingPanel = nullptr;
     QTimer* TIM_outRx = nullptr;
     QTimer* TIM_IPConnect = nullptr;
     QTimer* m_clockTimer = nullptr;

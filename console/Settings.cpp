@@ -8,6 +8,7 @@ namespace {
 
 constexpr const char* kIpAddressKey = "IPAddr";
 constexpr const char* kCommKey = "comm";
+constexpr const char* kRecordSessionsKey = "RecordSessions";
 constexpr const char* kPlacementGroup = "Form1";
 constexpr const char* kFollowKey = "Log/Follow";
 constexpr const char* kDetailsHeightKey = "Log/DetailsHeight";
@@ -36,6 +37,10 @@ void Settings::setIpAddress(const QString& address) { m_store.setValue(kIpAddres
 QString Settings::comm() const { return m_store.value(kCommKey, QString()).toString(); }
 
 void Settings::setComm(const QString& port) { m_store.setValue(kCommKey, port); }
+
+bool Settings::recordSessions() const { return m_store.value(kRecordSessionsKey, "1").toString() != "0"; }
+
+void Settings::setRecordSessions(bool record) { m_store.setValue(kRecordSessionsKey, record ? "1" : "0"); }
 
 std::optional<WindowPlacement> Settings::placement() const
 {

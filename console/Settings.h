@@ -34,6 +34,10 @@ public:
     QString comm() const;
     void setComm(const QString& port);
 
+    // "RecordSessions": a session file per link-up; on when missing.
+    bool recordSessions() const;
+    void setRecordSessions(bool record);
+
     // Group "Form1"; nullopt when no complete placement is stored.
     std::optional<WindowPlacement> placement() const;
     void setPlacement(const WindowPlacement& placement);

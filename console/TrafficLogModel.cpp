@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace orvek {
@@ -44,6 +45,32 @@ void TrafficLogModel::appendSent(std::int64_t msecsSinceEpoch, std::span<const s
 void TrafficLogModel::appendReceived(std::int64_t msecsSinceEpoch, const ReceivedFrame& frame)
 {
     append(msecsSinceEpoch, frame.bytes, FrameDirection::Received);
+}
+
+void TrafficLogModel::setLink(LinkKind link)
+{
+    if (!m_linkRuns.empty() && m_linkRuns.back().second == link) return;
+    if (!m_linkRuns.empty() && m_linkRuns.back().first == m_store.size())
+        m_linkRuns.back().second = link;
+    else
+        m_linkRuns.emplace_back(m_store.size(), link);
+}
+
+void TrafficLogModel::appendStored(const StoredFrame& frame)
+{
+    static constexpr FrameDirection kDirections[] = {FrameDirection::Received, FrameDirection::Sent,
+                                                     FrameDirection::NotSent};
+    setLink(frame.link);
+    append(frame.timeMs, frame.bytes, kDirections[static_cast<std::size_t>(frame.direction)]);
+}
+
+StoredFrame TrafficLogModel::storedFrame(std::size_t frame) const
+{
+    static constexpr Direction kDirections[] = {Direction::Sent, Direction::NotSent, Direction::Received};
+    const auto run = std::upper_bound(m_linkRuns.begin(), m_linkRuns.end(), frame,
+                                      [](std::size_t at, const auto& entry) { return at < entry.first; });
+    const LinkKind link = run == m_linkRuns.begin() ? LinkKind::Tcp : std::prev(run)->second;
+    return {m_store.msecs(frame), kDirections[static_cast<std::size_t>(frameKind(frame))], link, frameBytes(frame)};
 }
 
 void TrafficLogModel::append(std::int64_t msecsSinceEpoch, std::span<const std::uint8_t> frame,
@@ -103,6 +130,8 @@ void TrafficLogModel::clear()
     m_pairing.Clear();
     m_index.clear();
     m_tested = 0;
+    // The link stays what it is for the frames still to come.
+    if (!m_linkRuns.empty()) m_linkRuns = {{0, m_linkRuns.back().second}};
     m_rowCount = 0;
     m_insertedRows = 0;
     m_announcedFrames = 0;

@@ -5,6 +5,7 @@
 #include "console/LogFilter.h"
 #include "decoding/FramePairing.h"
 #include "protocol/Frame.h"
+#include "session/Schema.h"
 
 #include <QAbstractListModel>
 #include <QElapsedTimer>
@@ -44,6 +45,13 @@ public:
     // msecsSinceEpoch: when the frame was sent or received; shown in local time.
     void appendSent(std::int64_t msecsSinceEpoch, std::span<const std::uint8_t> frame, bool taken);
     void appendReceived(std::int64_t msecsSinceEpoch, const ReceivedFrame& frame);
+
+    // The link of the frames logged from now on (a few entries per log, nothing per frame).
+    void setLink(LinkKind link);
+    // A frame as stored in a session file: the path of a session that is opened.
+    void appendStored(const StoredFrame& frame);
+    // frame < frameCount(); its bytes stay valid until the log is cleared.
+    StoredFrame storedFrame(std::size_t frame) const;
 
     // Removes every line (one model reset, one repaint).
     void clear();
@@ -113,6 +121,8 @@ private:
     std::string lineText(std::size_t frame, int level) const;
 
     FrameStore m_store;
+    // (first frame, link), in frame order; the last one holds for frames still to come.
+    std::vector<std::pair<std::size_t, LinkKind>> m_linkRuns;
     ChunkedArray<std::uint32_t> m_firstRow;  // every frame's first row when nothing is filtered
     FramePairing m_pairing;
     LogFilter m_filter;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace orvek::markup {
@@ -11,5 +12,8 @@ inline constexpr std::string_view kPassingValue = "<FONT bgcolor=\"clLime\">";
 inline constexpr std::string_view kTransponderId = "<FONT bgcolor=\"clGreen\" color=\"#98FB98\">";
 inline constexpr std::string_view kBatteryLow = "<FONT bgcolor=\"clRed\">";
 inline constexpr std::string_view kPlainFont = "<FONT >";
+
+// The log-line tags (B, FONT) removed; every other character kept, a ">" outside a tag too.
+std::string PlainText(std::string_view markup);
 
 }  // namespace orvek::markup

@@ -1,4 +1,5 @@
 #include "tests/cli/ToolRun.h"
+#include "tests/session/SessionFiles.h"
 
 #include "simulator/SimulatorHost.h"
 #include "simulator/SimulatorOptions.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -255,6 +258,98 @@ TEST(LinkTool, LinkThatCannotOpenIsBadInput)
          "orvek monitor: bad --for '-1': expected seconds, more than 0\n"},
         {{"monitor", "--tcp", "127.0.0.1:" + port, "--markup", "--log"},
          "orvek monitor: --markup and --log exclude each other\n"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = RunTool(c.args);
+        EXPECT_EQ(run.status, 2) << c.err;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// What monitor printed is what the session holds: export --format markup prints it back.
+TEST_P(LinkScenario, MonitorRecordsExactlyTheFramesItPrinted)
+{
+    constexpr int kFrames = 40;
+    TempFolder folder;
+    const std::string path = folder.file("monitor.sqlite");
+    SimulatedReaderLink reader(GetParam(), {"--status-every", "0.05", "--flood", "100"});
+    const ToolRun run =
+        reader.Run("monitor", {"--count", std::to_string(kFrames), "--for", "60", "--markup", "--record", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), kFrames);
+
+    const ToolRun exported = RunTool({"export", path, "--format", "markup"});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out, run.out);
+
+    const ToolRun text = RunTool({"export", path});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 2 * kFrames);
+    const ToolRun csv = RunTool({"export", path, "--format", "csv"});
+    EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), kFrames + 1);
+    const std::string link = GetParam() == Link::Tcp ? "\";\"tcp\";" : "\";\"serial\";";
+    EXPECT_NE(csv.out.find("\"received" + link), std::string::npos) << csv.out.substr(0, 400);
+}
+
+TEST_P(LinkScenario, SendRecordsTheFrameSentAndTheReply)
+{
+    TempFolder folder;
+    const std::string path = folder.file("send.sqlite");
+    const ToolRun run = SimulatedReaderLink(GetParam()).Run("send", {"5", "--record", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ToolRun text = RunTool({"export", path});
+    ASSERT_EQ(text.status, 0) << text.err;
+    std::istringstream lines(text.out);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(lines, line);) all.push_back(line);
+    ASSERT_EQ(all.size(), 3u) << text.out;
+    EXPECT_NE(all[0].find(" Inviato:  000501"), std::string::npos) << all[0];
+    EXPECT_NE(all[1].find(" Ricevuto:  008501"), std::string::npos) << all[1];
+    EXPECT_TRUE(all[2].starts_with("    (5)Leggi orario ID(1)  data(aa-mm-gg):")) << all[2];
+}
+
+TEST(LinkToolRecord, NeverWritesOverAFile)
+{
+    SimulatedReaderLink reader(Link::Tcp);
+    TempFolder folder;
+    const std::string path = folder.file("taken.txt");
+    std::ofstream(path) << "notes";
+    const ToolRun run = reader.Run("monitor", {"--count", "1", "--record", path});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "orvek monitor: " + path +
+                           ": the file already exists; a session is never written over another file\n");
+    EXPECT_EQ(std::filesystem::file_size(path), 5u);
+}
+
+TEST(Export, FileThatIsNotASessionIsOneLineAndStatus2)
+{
+    TempFolder folder;
+    const std::string text = folder.file("notes.txt");
+    std::ofstream(text) << std::string(3000, 'n');
+    const std::string other = folder.file("other.db");
+    ExecuteSql(other, "CREATE TABLE frames(x)");
+    const std::string newer = folder.file("newer.sqlite");
+    WriteSession(newer, SampleFrames(2));
+    ExecuteSql(newer, "PRAGMA user_version = 7");
+    const std::string cut = folder.file("cut.sqlite");
+    WriteSession(cut, SampleFrames(5000));
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 3);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {{"export", text}, "orvek export: " + text + ": not an ORVEK session file (file is not a database)\n"},
+        {{"export", other},
+         "orvek export: " + other + ": not an ORVEK session file (an SQLite database of another kind)\n"},
+        {{"export", newer},
+         "orvek export: " + newer + ": a session of a newer version than this program reads (schema 7)\n"},
+        {{"export", cut}, "orvek export: " + cut + ": the session file is damaged (database disk image is malformed)\n"},
+        {{"export", folder.file("none")}, "orvek export: " + folder.file("none") + ": cannot be opened (no such file)\n"},
+        {{"export"}, "orvek export: give one session file\n"},
+        {{"export", newer, "--format", "xml"}, "orvek export: bad --format 'xml': expected text, csv or markup\n"},
     };
     for (const Case& c : cases) {
         const ToolRun run = RunTool(c.args);

@@ -1,6 +1,7 @@
 #include "cli/CommandRequest.h"
 #include "cli/FrameText.h"
 #include "decoding/DecodeFrame.h"
+#include "decoding/Markup.h"
 #include "protocol/Frame.h"
 #include "protocol/SentFrame.h"
 #include "simulator/SimulatedReader.h"
@@ -54,7 +55,7 @@ std::vector<std::string> Shown(const std::vector<FrameBytes>& frames)
     for (const FrameBytes& frame : frames) {
         const std::uint32_t sum = FrameSum(frame, 1, frame.size() - 7);
         const std::uint32_t field = ChecksumField(frame);
-        lines.push_back(PlainText(DecodeFrame(frame).line) + (sum == field ? "" : " (checksum wrong)"));
+        lines.push_back(markup::PlainText(DecodeFrame(frame).line) + (sum == field ? "" : " (checksum wrong)"));
     }
     return lines;
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "cli/FrameLink.h"
+#include "session/SessionWriter.h"
+
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+namespace orvek {
+
+// The session file of `orvek send --record` and `orvek monitor --record`: the frames the
+// command printed (and sent), committed every SessionWriter::kCommitInterval while the
+// command's event loop runs.
+class SessionRecording {
+public:
+    // A new file at path (never one that exists), with the link's facts.
+    static std::variant<std::unique_ptr<SessionRecording>, std::string> Start(const std::string& path,
+                                                                              const LinkTarget& target);
+
+    void Record(Direction direction, std::span<const std::uint8_t> bytes);
+
+    // The end time and the last batch written; the first failure of the run, if any.
+    std::optional<std::string> Finish();
+
+private:
+    SessionRecording(std::string path, SessionWriter writer, LinkKind link);
+    void Check(const Status& status);
+
+    std::string m_path;
+    SessionWriter m_writer;
+    LinkKind m_link;
+    QTimer m_commitTimer;
+    std::optional<std::string> m_error;
+};
+
+}  // namespace orvek

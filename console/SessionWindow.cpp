@@ -1,0 +1,158 @@
+#include "console/SessionWindow.h"
+
+#include "console/LogExportDialog.h"
+#include "console/TrafficLogModel.h"
+#include "console/TrafficLogView.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orvek {
+
+namespace {
+
+constexpr std::size_t kFramesPerRead = 2048;
+
+QString LocalTime(const std::optional<std::string>& isoUtc)
+{
+    if (!isoUtc) return {};
+    const QDateTime when = QDateTime::fromString(QString::fromStdString(*isoUtc), Qt::ISODateWithMs);
+    return when.isValid() ? when.toLocalTime().toString("dd/MM/yyyy HH:mm:ss") : QString::fromStdString(*isoUtc);
+}
+
+}  // namespace
+
+QString SessionErrorText(const SessionError& error, const QString& path)
+{
+    using Kind = SessionError::Kind;
+    const QString name = QFileInfo(path).fileName();
+    const QString detail = QString::fromStdString(error.detail);
+    switch (error.kind) {
+        case Kind::NotASession:
+            return QString("Il file \"%1\" non è una sessione ORVEK.").arg(name);
+        case Kind::NewerVersion:
+            return QString("La sessione \"%1\" è di una versione più recente di questo programma (%2).")
+                .arg(name, detail);
+        case Kind::Damaged:
+            return QString("La sessione \"%1\" è danneggiata (%2).").arg(name, detail);
+        case Kind::Locked:
+            return QString("Il file \"%1\" è bloccato da un altro programma.").arg(name);
+        case Kind::CannotOpen:
+        case Kind::CannotWrite:
+        case Kind::DiskFull:
+        case Kind::FileGone:
+        case Kind::Exists:
+        case Kind::Io:
+            break;
+    }
+    return QString("Impossibile aprire il file \"%1\" (%2).").arg(name, detail);
+}
+
+std::variant<SessionWindow*, QString> SessionWindow::Open(const QString& path, QWidget* parent)
+{
+    Result<SessionReader> reader = SessionReader::Open(path.toStdString());
+    if (!reader) return SessionErrorText(reader.error(), path);
+    return new SessionWindow(path, std::move(reader.value()), parent);
+}
+
+SessionWindow::SessionWindow(const QString& path, SessionReader reader, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      m_path(path),
+      m_reader(std::move(reader)),
+      m_model(new TrafficLogModel(this)),
+      m_view(new TrafficLogView(this)),
+      m_statusBar(new QStatusBar(this)),
+      m_factsLabel(new QLabel(this)),
+      m_progress(new QProgressBar(this)),
+      m_sliceTimer(new QTimer(this))
+{
+    setObjectName("sessionWindow");
+    setAttribute(Qt::WA_DeleteOnClose);
+    const std::optional<std::string> link = m_reader->fact(fact::kLink);
+    const std::optional<std::string> address = m_reader->fact(fact::kAddress);
+    setWindowTitle(QString("Sessione %1 - %2 %3 - %4")
+                       .arg(QFileInfo(path).fileName(), QString::fromStdString(link.value_or("?")).toUpper(),
+                            QString::fromStdString(address.value_or("")), LocalTime(m_reader->fact(fact::kStarted))));
+
+    auto* menuBar = new QMenuBar(this);
+    QMenu* fileMenu = menuBar->addMenu("&File");
+    QAction* exportAction = fileMenu->addAction("Esporta log…", this, &SessionWindow::exportLog);
+    exportAction->setObjectName("exportAction");
+    fileMenu->addAction("Chiudi", this, &QWidget::close);
+
+    m_view->setObjectName("sessionLog");
+    m_view->setModel(m_model);
+    auto* expandAllItem = new QAction("Espandi tutto", m_view);
+    auto* collapseAllItem = new QAction("Comprimi tutto", m_view);
+    m_view->addActions({expandAllItem, collapseAllItem});
+    m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(expandAllItem, &QAction::triggered, m_view, &TrafficLogView::expandAll);
+    connect(collapseAllItem, &QAction::triggered, m_view, &TrafficLogView::collapseAll);
+
+    m_progress->setRange(0, 1000);
+    m_progress->setMaximumWidth(240);
+    m_statusBar->addWidget(m_factsLabel, 1);
+    m_statusBar->addPermanentWidget(m_progress);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_statusBar);
+    resize(1000, 700);
+
+    m_factsLabel->setText("Caricamento…");
+    m_sliceTimer->setInterval(0);
+    connect(m_sliceTimer, &QTimer::timeout, this, &SessionWindow::loadSlice);
+    m_sliceTimer->start();
+}
+
+bool SessionWindow::isLoading() const { return m_sliceTimer->isActive(); }
+
+void SessionWindow::loadSlice()
+{
+    QElapsedTimer slice;
+    slice.start();
+    const auto append = [this](const StoredFrame& frame) { m_model->appendStored(frame); };
+    bool done = false;
+    while (!done && slice.elapsed() < kSliceTime.count()) {
+        Result<std::size_t> read = m_reader->ReadFrames(kFramesPerRead, append);
+        if (!read) m_loadError = SessionErrorText(read.error(), m_path);
+        done = !read || read.value() == 0;
+    }
+    const std::int64_t last = std::max<std::int64_t>(m_reader->lastFrameId(), 1);
+    m_progress->setValue(static_cast<int>(std::min<std::int64_t>(m_reader->framesRead() * 1000 / last, 1000)));
+    if (!done) return;
+    m_sliceTimer->stop();
+    m_progress->hide();
+    m_factsLabel->setText(factsText());
+    emit loaded();
+}
+
+QString SessionWindow::factsText() const
+{
+    QStringList parts;
+    parts << QString("%1 frame").arg(m_reader->framesRead());
+    if (const auto firmware = m_reader->fact(fact::kFirmware))
+        parts << QString::fromStdString(*firmware);
+    parts << QString("inizio %1").arg(LocalTime(m_reader->fact(fact::kStarted)));
+    if (const auto ended = m_reader->fact(fact::kEnded))
+        parts << QString("fine %1").arg(LocalTime(ended));
+    else
+        parts << "non chiusa";
+    if (const auto program = m_reader->fact(fact::kProgram)) parts << QString::fromStdString(*program);
+    QString text = parts.join("  -  ");
+    if (!m_loadError.isEmpty()) text = m_loadError + "  " + text;
+    return text;
+}
+
+void SessionWindow::exportLog() { ExportLogInteractively(*m_model, this); }
+
+}  // namespace orvek

@@ -1,0 +1,122 @@
+#include "fuzz/Require.h"
+#include "session/SessionReader.h"
+#include "session/SessionWriter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using orvek::fuzz::Require;
+
+namespace {
+
+// Input: a selector byte, then
+//   even selector: the bytes of the file itself;
+//   odd selector: edits of a real session file written by SessionWriter: each edit is three
+//   bytes (offset high, offset low, value) that set one byte; an edit with offset 0xFFFF cuts
+//   the file at value * 256 bytes.
+struct Paths {
+    std::string folder;
+    std::string file;
+};
+
+const Paths& FuzzPaths()
+{
+    static const Paths paths = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvek-fuzz-session-XXXXXX").string();
+        Require(mkdtemp(pattern.data()) != nullptr, "temporary folder");
+        return Paths{pattern, pattern + "/candidate"};
+    }();
+    return paths;
+}
+
+void RemoveFile(const std::string& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix);
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A small session of every direction and both links, closed; built once.
+const std::vector<std::uint8_t>& RealSession()
+{
+    static const std::vector<std::uint8_t> bytes = [] {
+        const std::string path = FuzzPaths().folder + "/real";
+        RemoveFile(path);
+        {
+            orvek::Result<orvek::SessionWriter> writer = orvek::SessionWriter::Create(path);
+            Require(writer.ok(), "the real session is written");
+            (void)writer->SetFact(orvek::fact::kLink, "tcp");
+            (void)writer->SetFact(orvek::fact::kFirmware, "ZTB 4.2");
+            for (int i = 0; i < 300; ++i) {
+                std::vector<std::uint8_t> frame{0x00, 0x50, 0x01};
+                for (int k = 0; k < 3 + i % 20; ++k) frame.push_back(static_cast<std::uint8_t>(i + k));
+                frame.insert(frame.end(), {0x00, 0x00, 0x02, 0x10, 0x0D, 0x0A});
+                const auto direction = static_cast<orvek::Direction>(i % 3);
+                const auto link = static_cast<orvek::LinkKind>(i % 2);
+                (void)writer->Append({1'700'000'000'000 + i, direction, link, frame});
+            }
+            Require(writer->Commit().ok(), "the real session is committed");
+        }
+        std::vector<std::uint8_t> file = ReadBytes(path);
+        RemoveFile(path);
+        return file;
+    }();
+    return bytes;
+}
+
+std::vector<std::uint8_t> EditedSession(const std::uint8_t* edits, std::size_t size)
+{
+    std::vector<std::uint8_t> file = RealSession();
+    for (std::size_t i = 0; i + 3 <= size; i += 3) {
+        const std::size_t offset = std::size_t{edits[i]} << 8 | edits[i + 1];
+        if (offset == 0xFFFF)
+            file.resize(std::min(file.size(), std::size_t{edits[i + 2]} * 256));
+        else if (offset < file.size())
+            file[offset] = edits[i + 2];
+    }
+    return file;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0) return 0;
+    const std::vector<std::uint8_t> file =
+        data[0] % 2 == 0 ? std::vector<std::uint8_t>(data + 1, data + size) : EditedSession(data + 1, size - 1);
+
+    const std::string& path = FuzzPaths().file;
+    RemoveFile(path);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                static_cast<std::streamsize>(file.size()));
+
+    orvek::Result<orvek::SessionReader> reader = orvek::SessionReader::Open(path);
+    if (!reader) {
+        Require(!orvek::Describe(reader.error(), path).empty(), "a refusal says why");
+        return 0;
+    }
+    Require(reader->facts().size() <= orvek::SessionReader::kFactLimit, "facts are limited");
+    std::int64_t frames = 0;
+    for (;;) {
+        orvek::Result<std::size_t> read = reader->ReadFrames(97, [&frames](const orvek::StoredFrame& frame) {
+            Require(frame.bytes.size() >= orvek::kStoredFrameMinimum && frame.bytes.size() <= orvek::kStoredFrameLimit,
+                    "a frame handed out has a size that was logged");
+            volatile std::uint8_t last = frame.bytes.back();
+            (void)last;
+            ++frames;
+        });
+        if (!read || read.value() == 0) break;
+    }
+    Require(frames == reader->framesRead(), "frames counted as handed out");
+    return 0;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace orvek {
+
+// The session file format. A file is a session when its application_id is kApplicationId
+// and its user_version is a schema this program knows; version 1 is
+//   frames(id INTEGER PRIMARY KEY, time_ms INTEGER, direction TEXT, link TEXT, bytes BLOB)
+//   session(key TEXT PRIMARY KEY, value TEXT)
+// Any change to it gets a new version.
+inline constexpr std::int64_t kSchemaVersion = 1;
+inline constexpr std::int64_t kApplicationId = 0x4F52564B;  // "ORVK"
+
+// A frame outside these bounds was never logged: its row is damaged.
+inline constexpr std::size_t kStoredFrameMinimum = 9;
+inline constexpr std::size_t kStoredFrameLimit = 4096;
+
+enum class Direction : std::uint8_t { Received, Sent, NotSent };
+enum class LinkKind : std::uint8_t { Tcp, Serial };
+
+// The texts stored in frames.direction and frames.link.
+std::string_view ToText(Direction direction);
+std::string_view ToText(LinkKind link);
+std::optional<Direction> DirectionFromText(std::string_view text);
+std::optional<LinkKind> LinkFromText(std::string_view text);
+
+// One row of frames; bytes: start byte through LF.
+struct StoredFrame {
+    std::int64_t timeMs = 0;  // milliseconds since 1970-01-01 UTC
+    Direction direction = Direction::Received;
+    LinkKind link = LinkKind::Tcp;
+    std::span<const std::uint8_t> bytes;
+};
+
+// Keys of the session table.
+namespace fact {
+inline constexpr std::string_view kProgram = "program";    // who wrote it, with its version
+inline constexpr std::string_view kStarted = "started";    // ISO 8601 UTC
+inline constexpr std::string_view kEnded = "ended";        // ISO 8601 UTC, once the session is closed
+inline constexpr std::string_view kLink = "link";          // 'tcp' or 'serial'
+inline constexpr std::string_view kAddress = "address";    // host:port, or the serial port
+inline constexpr std::string_view kFirmware = "firmware";  // the reader's firmware text, once known
+}  // namespace fact
+
+// "2026-03-01T09:05:07.042Z".
+std::string IsoUtcTime(std::int64_t msecsSinceEpoch);
+
+}  // namespace orvek

@@ -1,0 +1,158 @@
+#include "console/SessionRecorder.h"
+
+#include "session/SessionReader.h"
+#include "tests/session/SessionFiles.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+
+namespace orvek {
+namespace {
+
+const std::vector<std::uint8_t> kFrame{0x00, 0x51, 0x01, 0x10, 0x20, 0x00, 0x00, 0x00, 0x82, 0x0D, 0x0A};
+
+class SessionRecorderTest : public testing::Test {
+protected:
+    QString folder() const { return QString::fromStdString(m_temp.file("sessioni")); }
+    QStringList files() const { return QDir(folder()).entryList({"*.sqlite"}, QDir::Files, QDir::Name); }
+    std::string path(const QString& name) const { return QDir(folder()).filePath(name).toStdString(); }
+
+    std::int64_t storedFrames(const QString& name) const
+    {
+        Result<SessionReader> reader = SessionReader::Open(path(name));
+        EXPECT_TRUE(reader) << Describe(reader.error(), path(name));
+        if (!reader) return -1;
+        std::int64_t count = 0;
+        while (true) {
+            Result<std::size_t> read = reader->ReadFrames(1000, [](const StoredFrame&) {});
+            if (!read || read.value() == 0) break;
+            count += static_cast<std::int64_t>(read.value());
+        }
+        return count;
+    }
+
+    test::TempFolder m_temp;
+    SessionRecorder m_recorder{folder(), "orvek-console test"};
+    QSignalSpy m_failed{&m_recorder, &SessionRecorder::failed};
+};
+
+TEST_F(SessionRecorderTest, OneFilePerLinkUpWithEveryFrameAndTheLinkFacts)
+{
+    m_recorder.start(LinkKind::Serial, "ttyUSB0");
+    ASSERT_TRUE(m_recorder.isRecording());
+    const QString name = m_recorder.fileName();
+    EXPECT_TRUE(name.endsWith(".sqlite")) << name.toStdString();
+    for (int i = 0; i < 5; ++i) m_recorder.record(1000 + i, Direction::Received, kFrame);
+    m_recorder.setFirmware("FIRMWARE:  \"ZTB 7\"");
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder.statusText(), "Registrazione: " + name + " (5 frame)", 2000);
+    // Committed while the link is still up: another program reads them now.
+    EXPECT_EQ(storedFrames(name), 5);
+
+    m_recorder.stop();
+    EXPECT_FALSE(m_recorder.isRecording());
+    EXPECT_EQ(m_recorder.statusText(), "");
+    Result<SessionReader> reader = SessionReader::Open(path(name));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->fact(fact::kLink), "serial");
+    EXPECT_EQ(reader->fact(fact::kAddress), "ttyUSB0");
+    EXPECT_EQ(reader->fact(fact::kFirmware), "FIRMWARE:  \"ZTB 7\"");
+    EXPECT_EQ(reader->fact(fact::kProgram), "orvek-console test");
+    EXPECT_TRUE(reader->fact(fact::kEnded).has_value());
+
+    m_recorder.start(LinkKind::Tcp, "127.0.0.1:4140");
+    m_recorder.record(2000, Direction::Sent, kFrame);
+    m_recorder.stop();
+    EXPECT_EQ(files().size(), 2);
+    EXPECT_EQ(m_failed.count(), 0);
+}
+
+TEST_F(SessionRecorderTest, SwitchedOffStartsNothing)
+{
+    m_recorder.setEnabled(false);
+    m_recorder.start(LinkKind::Tcp, "127.0.0.1:4140");
+    m_recorder.record(1, Direction::Sent, kFrame);
+    EXPECT_FALSE(m_recorder.isRecording());
+    EXPECT_TRUE(files().isEmpty());
+}
+
+struct Fault {
+    const char* name;
+    // Spoils the recording in progress (or, before start, the folder); gives back how to mend it.
+    std::function<std::function<void()>(SessionRecorderTest&, const std::string& folder, const std::string& file)> spoil;
+    bool beforeStart;
+    const char* reason;
+};
+
+class RecorderFault : public SessionRecorderTest, public testing::WithParamInterface<Fault> {};
+
+TEST_P(RecorderFault, IsSaidOnceAndTheNextLinkUpRecordsAgain)
+{
+    const Fault& fault = GetParam();
+    std::function<void()> mend;
+    if (fault.beforeStart) mend = fault.spoil(*this, folder().toStdString(), {});
+    m_recorder.start(LinkKind::Tcp, "127.0.0.1:4140");
+    if (!fault.beforeStart) {
+        ASSERT_TRUE(m_recorder.isRecording());
+        m_recorder.record(1, Direction::Sent, kFrame);
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder.statusText().endsWith("(1 frame)"), 2000);
+        mend = fault.spoil(*this, folder().toStdString(), path(m_recorder.fileName()));
+        for (int i = 0; i < 3; ++i) m_recorder.record(2 + i, Direction::Received, kFrame);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_failed.count(), 1, 2000);
+    EXPECT_FALSE(m_recorder.isRecording());
+    EXPECT_TRUE(m_failed[0][0].toString().contains(fault.reason)) << m_failed[0][0].toString().toStdString();
+    EXPECT_TRUE(m_recorder.statusText().startsWith(QString("Registrazione interrotta: ") + fault.reason))
+        << m_recorder.statusText().toStdString();
+    for (int i = 0; i < 3; ++i) m_recorder.record(10 + i, Direction::Received, kFrame);
+    QTest::qWait(600);
+    EXPECT_EQ(m_failed.count(), 1);
+
+    mend();
+    m_recorder.start(LinkKind::Tcp, "127.0.0.1:4140");
+    ASSERT_TRUE(m_recorder.isRecording());
+    m_recorder.record(20, Direction::Received, kFrame);
+    const QString name = m_recorder.fileName();
+    m_recorder.stop();
+    EXPECT_EQ(storedFrames(name), 1);
+    EXPECT_EQ(m_failed.count(), 1);
+}
+
+sqlite3* g_holder = nullptr;
+
+const Fault kFaults[] = {
+    {"folder_cannot_be_created",
+     [](SessionRecorderTest&, const std::string& folder, const std::string&) -> std::function<void()> {
+         std::ofstream(folder) << "a file where the folder should be";
+         return [folder] { std::filesystem::remove(folder); };
+     },
+     true, "impossibile creare la cartella"},
+    {"file_removed",
+     [](SessionRecorderTest&, const std::string&, const std::string& file) -> std::function<void()> {
+         std::filesystem::remove(file);
+         return [] {};
+     },
+     false, "il file è stato rimosso o rinominato"},
+    {"file_locked",
+     [](SessionRecorderTest&, const std::string&, const std::string& file) -> std::function<void()> {
+         sqlite3_open(file.c_str(), &g_holder);
+         sqlite3_exec(g_holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+         return [] {
+             sqlite3_exec(g_holder, "ROLLBACK", nullptr, nullptr, nullptr);
+             sqlite3_close(g_holder);
+             g_holder = nullptr;
+         };
+     },
+     false, "il file è bloccato da un altro programma"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, RecorderFault, testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace orvek
