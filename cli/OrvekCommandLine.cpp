@@ -4,6 +4,7 @@
 #include "cli/CommandRequest.h"
 #include "cli/FrameText.h"
 #include "cli/LinkCommands.h"
+#include "cli/PassingsCommand.h"
 #include "cli/TrafficDecoder.h"
 #include "commands/Catalogue.h"
 #include "protocol/Envelope.h"
@@ -78,6 +79,15 @@ orvek export FILE [--format text|csv|markup]
     byte-order mark, as spreadsheets set to Italian open it in columns. markup: for each
     received frame in order, the line that decode --markup prints for it.
     A file that is not a session of a version this program reads is refused.
+
+orvek passings FILE [--csv | --gaps]
+    Prints every passing (80 and 90) received in a session file: arrival time (UTC),
+    reader, prog, transponder, the reader's clock, tempo, redundancy, battery, code, and
+    "repeated" for a progressive seen before or "recovered" for one that fills a gap.
+    --csv: the same as CSV with a header row. --gaps: one line per run of progressives
+    that never arrived, "missing A..B (K passings)" or "missing A (1 passing)", with
+    "  reader N" after it when the file holds passings of several readers.
+    Exit status: 1 when --gaps found a gap, 0 otherwise; 2 for a bad file.
 )text";
 
 constexpr std::string_view kStatusUsage = R"text(
@@ -277,6 +287,7 @@ int RunOrvek(std::span<const std::string> args, ToolStreams& io)
     if (command == "send") return RunSend(rest, io);
     if (command == "monitor") return RunMonitor(rest, io);
     if (command == "export") return RunExport(rest, io);
+    if (command == "passings") return RunPassings(rest, io);
     io.err << "orvek: unknown command '" << command << "'; orvek --help lists them\n";
     return kExitBadInput;
 }

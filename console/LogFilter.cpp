@@ -11,32 +11,36 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Appends the decoded line's text without its tags, in upper case. A tag is what the line
-// writer puts there: "<B>", "</B>", "</FONT>" or "<FONT ...>"; any other "<" is text.
+// writer puts there: "<B>", "</B>", "</FONT>" or "<FONT ...>"; any other "<" is text. Text
+// between tags goes over in one piece and is raised to upper case in one pass at the end.
 void AppendPlainUpper(std::string_view markup, std::string& out)
 {
-    for (std::size_t at = 0; at < markup.size();) {
-        const char c = markup[at];
-        if (c == '<') {
-            const std::string_view rest = markup.substr(at);
-            std::size_t tag = 0;
-            if (rest.starts_with("<B>"))
-                tag = 3;
-            else if (rest.starts_with("</B>"))
-                tag = 4;
-            else if (rest.starts_with("</FONT>"))
-                tag = 7;
-            else if (rest.starts_with("<FONT")) {
-                const std::size_t close = rest.find('>');
-                tag = close == std::string_view::npos ? 0 : close + 1;
-            }
-            if (tag > 0) {
-                at += tag;
-                continue;
-            }
+    const std::size_t start = out.size();
+    std::size_t at = 0;
+    while (at < markup.size()) {
+        const std::size_t open = markup.find('<', at);
+        const std::size_t end = open == std::string_view::npos ? markup.size() : open;
+        out.append(markup.data() + at, end - at);
+        if (open == std::string_view::npos) break;
+        const std::string_view rest = markup.substr(open);
+        std::size_t tag = 0;
+        if (rest.starts_with("<B>"))
+            tag = 3;
+        else if (rest.starts_with("</B>"))
+            tag = 4;
+        else if (rest.starts_with("</FONT>"))
+            tag = 7;
+        else if (rest.starts_with("<FONT")) {
+            const std::size_t close = rest.find('>');
+            tag = close == std::string_view::npos ? 0 : close + 1;
         }
-        out += Upper(c);
-        ++at;
+        if (tag == 0) {
+            out += '<';
+            tag = 1;
+        }
+        at = open + tag;
     }
+    for (std::size_t i = start; i < out.size(); ++i) out[i] = Upper(out[i]);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "console/CommandDialog.h"
 #include "console/CommandPanel.h"
 #include "console/DataLabel.h"
+#include "console/FindBar.h"
 #include "console/Ipv4Address.h"
 #include "console/OuterPlacement.h"
 #include "console/LogExportDialog.h"
@@ -15,7 +16,9 @@
 #include "console/ReaderMonitor.h"
 #include "console/SessionRecorder.h"
 #include "console/SessionWindow.h"
+#include "console/TrafficCounters.h"
 #include "console/TrafficLogModel.h"
+#include "console/TrafficLogPanel.h"
 #include "console/TrafficLogView.h"
 #include "console/WindowPlacement.h"
 #include "decoding/DecodeFrame.h"
@@ -35,6 +38,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
@@ -276,7 +280,8 @@ void TForm1::CreateControls()
     auto* trafficLayout = new QVBoxLayout(m_trafficPage);
     trafficLayout->setContentsMargins(0, 0, 0, 0);
     trafficLayout->setSpacing(0);
-    trafficLayout->addWidget(TRV_rx, 1);
+    m_logPanel = new TrafficLogPanel(m_log, TRV_rx, trafficLayout, this);
+    m_logPanel->addActionsTo(m_viewMenu);
     m_logTabs->addTab(m_trafficPage, "Traffico");
     m_monitor = new ReaderMonitor(m_logTabs, m_toolsMenu, this);
     Anchor(m_logTabs, {8, 56, 806, 680}, LeftEdge | TopEdge | RightEdge | BottomEdge);
@@ -308,6 +313,10 @@ void TForm1::CreateControls()
     m_recordingPanel->setObjectName("recordingPanel");
     m_recordingPanel->setTextFormat(Qt::PlainText);
     HTMLStatusBar1->addPermanentWidget(m_recordingPanel);
+    m_counters = new TrafficCounters(m_log);
+    HTMLStatusBar1->addPermanentWidget(m_logPanel->findBar()->progress());
+    HTMLStatusBar1->addPermanentWidget(m_logPanel->findBar()->countLabel());
+    HTMLStatusBar1->addPermanentWidget(m_counters);
     Anchor(HTMLStatusBar1,
            {0, kDesignClientSize.height() - kStatusBarHeight, kDesignClientSize.width(), kStatusBarHeight},
            LeftEdge | RightEdge | BottomEdge);
@@ -432,6 +441,7 @@ void TForm1::FormShow()
     const QString port = m_settings.comm();
     CBX_com->setCurrentIndex(port.isEmpty() ? -1 : CBX_com->findText(port, Qt::MatchFixedString));
     CHB_comm->setEnabled(CBX_com->currentIndex() >= 0);
+    m_logPanel->restore(m_settings);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -446,6 +456,7 @@ void TForm1::FormClose()
     TIM_IPConnect->stop();
     m_settings.setIpAddress(AdvIPEdit1->text());
     m_settings.setComm(CBX_com->currentIndex() >= 0 ? CBX_com->currentText() : QString());
+    m_logPanel->store(m_settings);
     m_serial->close();
     m_tcp->close();
     // Closing the socket switched the reconnect timer on again; a closed window must not

@@ -39,7 +39,9 @@ class ReaderIdEdit;
 class ReaderMonitor;
 class SerialLink;
 class SessionRecorder;
+class TrafficCounters;
 class TrafficLogModel;
+class TrafficLogPanel;
 class TrafficLogView;
 
 // The console's main window.
@@ -182,6 +184,8 @@ private:
     QCheckBox* CHB_comm = nullptr;
     PortComboBox* CBX_com = nullptr;
     TrafficLogView* TRV_rx = nullptr;
+    TrafficLogPanel* m_logPanel = nullptr;  // follow, find and filter, details
+    TrafficCounters* m_counters = nullptr;
     CommandPanel* EXB_menu = nullptr;
     QStatusBar* HTMLStatusBar1 = nullptr;
     QLabel* m_clockPanel = nullptr;

@@ -5,12 +5,17 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace orvek {
 
 namespace {
 
 constexpr int kTextMargin = 2;
 const QColor kSilver(192, 192, 192);
+const QColor kMatch(255, 230, 0);
 
 QFont BoldFont(QFont font)
 {
@@ -36,12 +41,32 @@ void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const QFontMetrics boldMetrics(boldFont);
     const int top = option.rect.top();
     const int height = option.rect.height();
+    // Where the matches lie in the line's text, as [begin, end) character ranges.
+    std::vector<std::pair<qsizetype, qsizetype>> matches;
+    if (!m_highlight.isEmpty()) {
+        QString plain;
+        for (const MarkupRun& run : runs) plain += run.text;
+        for (qsizetype at = plain.indexOf(m_highlight, 0, Qt::CaseInsensitive); at >= 0;
+             at = plain.indexOf(m_highlight, at + m_highlight.size(), Qt::CaseInsensitive))
+            matches.emplace_back(at, at + m_highlight.size());
+    }
     int x = option.rect.left() + kTextMargin;
+    qsizetype runStart = 0;
     for (const MarkupRun& run : runs) {
         if (x > option.rect.right()) break;
         const QFontMetrics& metrics = run.bold ? boldMetrics : normalMetrics;
         const int width = metrics.horizontalAdvance(run.text);
         if (run.background && !selected) painter->fillRect(QRect(x, top, width, height), *run.background);
+        const qsizetype runEnd = runStart + run.text.size();
+        for (const auto& [begin, end] : matches) {
+            if (end <= runStart || begin >= runEnd) continue;
+            const qsizetype from = std::max(begin, runStart) - runStart;
+            const qsizetype to = std::min(end, runEnd) - runStart;
+            const int left = x + metrics.horizontalAdvance(run.text.left(from));
+            const int right = x + metrics.horizontalAdvance(run.text.left(to));
+            painter->fillRect(QRect(left, top, right - left, height), kMatch);
+        }
+        runStart = runEnd;
         painter->setFont(run.bold ? boldFont : option.font);
         painter->setPen(selected ? selectedText : run.foreground.value_or(normalText));
         painter->drawText(QPoint(x, top + (height - metrics.height()) / 2 + metrics.ascent()), run.text);

@@ -10,6 +10,9 @@ constexpr const char* kIpAddressKey = "IPAddr";
 constexpr const char* kCommKey = "comm";
 constexpr const char* kRecordSessionsKey = "RecordSessions";
 constexpr const char* kPlacementGroup = "Form1";
+constexpr const char* kFollowKey = "Log/Follow";
+constexpr const char* kDetailsHeightKey = "Log/DetailsHeight";
+constexpr const char* kDetailsShownKey = "Log/DetailsShown";
 
 std::optional<int> ReadInteger(const QSettings& store, const char* key)
 {
@@ -62,5 +65,17 @@ void Settings::setPlacement(const WindowPlacement& placement)
     m_store.setValue("Maximized", placement.maximized ? "1" : "0");
     m_store.endGroup();
 }
+
+bool Settings::follow() const { return m_store.value(kFollowKey, "0").toString() == "1"; }
+
+void Settings::setFollow(bool follow) { m_store.setValue(kFollowKey, follow ? "1" : "0"); }
+
+std::optional<int> Settings::detailsHeight() const { return ReadInteger(m_store, kDetailsHeightKey); }
+
+void Settings::setDetailsHeight(int height) { m_store.setValue(kDetailsHeightKey, QString::number(height)); }
+
+bool Settings::detailsShown() const { return m_store.value(kDetailsShownKey, "0").toString() == "1"; }
+
+void Settings::setDetailsShown(bool shown) { m_store.setValue(kDetailsShownKey, shown ? "1" : "0"); }
 
 }  // namespace orvek

@@ -42,6 +42,18 @@ public:
     std::optional<WindowPlacement> placement() const;
     void setPlacement(const WindowPlacement& placement);
 
+    // "Log/Follow": "Segui" ticked; off when missing.
+    bool follow() const;
+    void setFollow(bool follow);
+
+    // "Log/DetailsHeight": the details pane's height in pixels; nullopt when missing.
+    std::optional<int> detailsHeight() const;
+    void setDetailsHeight(int height);
+
+    // "Log/DetailsShown": the details pane open; closed when missing.
+    bool detailsShown() const;
+    void setDetailsShown(bool shown);
+
 private:
     mutable QSettings m_store;
 };

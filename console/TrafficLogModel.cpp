@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -84,7 +85,11 @@ void TrafficLogModel::append(std::int64_t msecsSinceEpoch, std::span<const std::
     if (showsEverything() || m_tested == number) testFrames(m_store.size());
     if (!m_flushQueued) {
         m_flushQueued = true;
-        QMetaObject::invokeMethod(this, &TrafficLogModel::flush, Qt::QueuedConnection);
+        const auto since = std::chrono::milliseconds(m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : kInsertInterval.count());
+        if (since >= kInsertInterval)
+            QMetaObject::invokeMethod(this, &TrafficLogModel::flush, Qt::QueuedConnection);
+        else
+            QTimer::singleShot(kInsertInterval - since, this, &TrafficLogModel::flush);
     }
 }
 
@@ -101,11 +106,18 @@ void TrafficLogModel::testFrames(std::size_t until)
 void TrafficLogModel::flush()
 {
     m_flushQueued = false;
+    m_sinceFlush.start();
     const int rows = showsEverything() ? m_rowCount : m_index.rowCount();
-    if (m_insertedRows == rows) return;
-    beginInsertRows({}, m_insertedRows, rows - 1);
-    m_insertedRows = rows;
-    endInsertRows();
+    // Frames that a filter hides change the counts all the same.
+    const bool newFrames = m_announcedFrames != m_store.size();
+    m_announcedFrames = m_store.size();
+    if (m_insertedRows != rows) {
+        beginInsertRows({}, m_insertedRows, rows - 1);
+        m_insertedRows = rows;
+        endInsertRows();
+    } else if (!newFrames) {
+        return;
+    }
     emit countsChanged();
 }
 
@@ -122,6 +134,7 @@ void TrafficLogModel::clear()
     if (!m_linkRuns.empty()) m_linkRuns = {{0, m_linkRuns.back().second}};
     m_rowCount = 0;
     m_insertedRows = 0;
+    m_announcedFrames = 0;
     endResetModel();
     emit countsChanged();
 }

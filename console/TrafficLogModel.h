@@ -8,9 +8,11 @@
 #include "session/Schema.h"
 
 #include <QAbstractListModel>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -21,7 +23,9 @@ namespace orvek {
 // The traffic log as a flat list of lines: one frame line per frame sent or received, and
 // under each received frame its decoded line (LevelRole 1). Keeps compact records (bytes,
 // time stamp, class) and makes the markup text of a line only when it is asked for. Appended
-// lines are queued and inserted once per event-loop turn. A received frame's decoded line can
+// lines are queued and inserted at the next event-loop turn, or, while they keep coming, at
+// most every kInsertInterval: at a serial line's rate one insertion (and one repaint) serves
+// many frames. A received frame's decoded line can
 // be collapsed away (one bit per frame); lines arrive expanded.
 //
 // A filter shows only some frames, each with both its lines: the frames shown are an index
@@ -31,6 +35,8 @@ class TrafficLogModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum class Kind : std::uint8_t { Sent, NotSent, Received };
+    static constexpr std::chrono::milliseconds kInsertInterval{50};
+
     enum Role { LevelRole = Qt::UserRole + 1, HasChildRole, ExpandedRole, PlainTextRole, FrameRole };
 
     explicit TrafficLogModel(QObject* parent = nullptr);
@@ -125,7 +131,9 @@ private:
 
     int m_rowCount = 0;      // rows of every frame logged, queued ones included
     int m_insertedRows = 0;  // rows the views have been told about
+    std::size_t m_announcedFrames = 0;  // frames logged when countsChanged was last emitted
     bool m_flushQueued = false;
+    QElapsedTimer m_sinceFlush;
     bool m_sliceQueued = false;
     QLocale m_locale;
     QString m_dateFormat;  // the user's short date format, read once

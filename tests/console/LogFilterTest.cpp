@@ -251,6 +251,21 @@ TEST(LogFilterModelTest, CollapsingUnderAFilterKeepsFramesAndTheirLines)
     for (std::size_t k = 0; k < shown.size(); k += 5) EXPECT_EQ(model.frameOfRow(model.firstRowOfFrame(shown[k])), shown[k]);
 }
 
+// Counters and "N di M frame" hear of frames that the filter hides too.
+TEST(LogFilterModelTest, HiddenFramesStillChangeTheCounts)
+{
+    TrafficLogModel model;
+    model.setFilter(Only(kReply));
+    QSignalSpy counts(&model, &TrafficLogModel::countsChanged);
+    Append(model, {TrafficLogModel::Kind::Received, Frame(81, Bytes(18, 0), true)}, 0);
+    model.flush();
+    EXPECT_EQ(counts.count(), 1);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.frameCount(), 1u);
+    model.flush();
+    EXPECT_EQ(counts.count(), 1);
+}
+
 TEST(LogFilterModelTest, FindTextGoesBothWaysAndStopsAtTheEnds)
 {
     const auto log = RandomLog(11, 300);

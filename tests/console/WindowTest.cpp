@@ -1,9 +1,12 @@
 #include "console/CommandDialog.h"
 #include "console/CommandPanel.h"
 #include "console/DataLabel.h"
+#include "console/FindBar.h"
+#include "console/FrameDetailsPane.h"
 #include "console/Ipv4Address.h"
 #include "console/Main.h"
 #include "console/Settings.h"
+#include "console/TrafficCounters.h"
 #include "console/TrafficLogModel.h"
 #include "console/TrafficLogView.h"
 #include "links/TcpLink.h"
@@ -29,6 +32,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -992,6 +996,83 @@ TEST_F(WindowTest, AbsentPortAndInvalidAddressFallBack)
 
     closeWindow();
     EXPECT_EQ(Settings().comm(), "");
+}
+
+// --- Finding things in the log ---
+
+// (5) sent and its reply: the details pane of the reply shows its fields and the round trip
+// to its command, a click on the link selects the command, and the command shows its reply.
+TEST_F(TcpWindowTest, DetailsPanePairsTheClockReplyWithItsCommand)
+{
+    connectToPeer();
+    framesAtPeer(1);  // (1) at link-up
+    action("ACT_5leggiOra")->trigger();
+    ASSERT_EQ(framesAtPeer(1).size(), 1u);
+    sendFromPeer(ReaderFrame(0x85, 1, {26, 3, 4, 2, 10, 11, 12, 0, 0, 0, 0}));
+    ASSERT_TRUE(waitFor([&] { return log()->frameCount() == 3; }));
+
+    QAction* details = action("detailsAction");
+    EXPECT_EQ(details->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
+    details->trigger();
+    auto* view = child<TrafficLogView>("TRV_rx");
+    view->setCurrentIndex(log()->index(*log()->rowOfFrame(2) + 1));
+    auto* pane = child<FrameDetailsPane>("frameDetails");
+    ASSERT_TRUE(pane->isVisible());
+    EXPECT_EQ(pane->frame(), std::optional<std::size_t>(2));
+    auto* fields = child<QTableWidget>("frameFields");
+    QStringList names;
+    for (int row = 0; row < fields->rowCount(); ++row) names << fields->item(row, 2)->text();
+    EXPECT_TRUE(names.contains("Sett")) << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains("Anno (aa)"));
+    EXPECT_TRUE(pane->pairingText().contains("(5) Leggi orario")) << pane->pairingText().toStdString();
+    EXPECT_TRUE(pane->pairingText().contains(" ms")) << pane->pairingText().toStdString();
+
+    emit child<QLabel>("framePairing")->linkActivated("1");
+    EXPECT_EQ(view->currentIndex().data(TrafficLogModel::FrameRole).toULongLong(), 1u);
+    EXPECT_EQ(pane->frame(), std::optional<std::size_t>(1));
+    EXPECT_TRUE(pane->pairingText().startsWith("Risposta:")) << pane->pairingText().toStdString();
+}
+
+// Ctrl+F and a transponder ID find its passing; "Solo risposte" leaves the replies; the
+// counters count what came and Clear starts them again.
+TEST_F(TcpWindowTest, FindBarFindsATransponderAndFiltersShowOnlyReplies)
+{
+    connectToPeer();
+    framesAtPeer(1);
+    sendFromPeer(FirmwareReply("ZTB Ver: 7.02"));
+    const Bytes passing = ReaderFrame(0x50, 1, {26, 3, 4, 10, 11, 12, 0, 0, 0, 7, 0, 1, 0xE2, 0x40, 0, 0, 0, 3, 0, 2, 0, 0, 0});
+    sendFromPeer(passing);
+    sendFromPeer(StatusReport(0, 23, 126));
+    ASSERT_TRUE(waitFor([&] { return log()->frameCount() == 4; }));
+
+    EXPECT_EQ(action("findAction")->shortcut(), QKeySequence(QKeySequence::Find));
+    EXPECT_EQ(action("findNextAction")->shortcut(), QKeySequence(QKeySequence::FindNext));
+    action("findAction")->trigger();
+    auto* bar = child<FindBar>("findBar");
+    EXPECT_TRUE(bar->isVisible());
+    bar->setSearchText("123456");
+    action("findNextAction")->trigger();
+    auto* view = child<TrafficLogView>("TRV_rx");
+    EXPECT_EQ(view->currentIndex().data(TrafficLogModel::FrameRole).toULongLong(), 2u);
+
+    action("onlyMatchesAction")->trigger();
+    ASSERT_TRUE(waitFor([&] { return !log()->filtering(); }));
+    EXPECT_EQ(log()->shownFrameCount(), 1u);
+    EXPECT_EQ(child<QLabel>("shownFrames")->text(), "1 di 4 frame");
+    action("onlyMatchesAction")->trigger();
+
+    action("showOnlyReplies")->trigger();
+    ASSERT_TRUE(waitFor([&] { return !log()->filtering(); }));
+    EXPECT_EQ(log()->shownFrameCount(), 1u);
+    EXPECT_TRUE(logLines().first().contains("Ricevuto")) << logLines().first().toStdString();
+    EXPECT_TRUE(logLines().last().contains("(1)Firmware")) << logLines().last().toStdString();
+
+    auto* counters = child<TrafficCounters>("trafficCounters");
+    EXPECT_EQ(counters->received(), 3u);
+    EXPECT_EQ(counters->sent(), 1u);
+    child<QPushButton>("Button1")->click();
+    EXPECT_EQ(counters->received(), 0u);
+    EXPECT_EQ(counters->sent(), 0u);
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
+#include "cli/OrvekCommandLine.h"
 #include "console/PassingsModel.h"
 #include "console/PassingsView.h"
 #include "console/ReaderMonitor.h"
+#include "console/SessionRecorder.h"
 #include "tests/e2e/SimulatorFixture.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 
 namespace orvek::test {
 namespace {
@@ -40,7 +44,12 @@ TEST_F(LostPassingsTest, TableNamesExactlyTheProgressivesTheReaderSkipped)
     ASSERT_FALSE(HasFatalFailure());
     PassingsModel* model = m_console->window().findChild<ReaderMonitor*>()->passingsView()->model();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->log().Records().size() >= 400; }, kWaitMs));
+    const SessionRecorder* recorder = m_console->window().findChild<SessionRecorder*>();
+    ASSERT_NE(recorder, nullptr);
+    ASSERT_TRUE(recorder->isRecording());
+    const QString session = QDir(recorder->folder()).filePath(recorder->fileName());
     m_simulator.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->isRecording(); }, kWaitMs));
 
     const PassingLog& log = model->log();
     ASSERT_FALSE(log.Records().empty());
@@ -66,6 +75,24 @@ TEST_F(LostPassingsTest, TableNamesExactlyTheProgressivesTheReaderSkipped)
     }
     EXPECT_EQ(marked, expected);
     EXPECT_EQ(log.RepeatedCount(), 0u);
+
+    // `orvek passings --gaps` on the session the console recorded names the same ones.
+    std::ostringstream out;
+    std::ostringstream err;
+    ToolStreams io{[](char*, std::size_t) -> std::size_t { return 0; }, out, err};
+    const std::vector<std::string> args{"passings", session.toStdString(), "--gaps"};
+    EXPECT_EQ(RunOrvek(args, io), 1) << err.str();
+    static const QRegularExpression gapLine("^missing ([0-9]+)(?:\\.\\.([0-9]+))? \\(([0-9]+) passings?\\)$");
+    std::set<std::uint32_t> named;
+    for (const QString& line : QString::fromStdString(out.str()).split('\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = gapLine.match(line);
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        const std::uint32_t from = match.captured(1).toUInt();
+        const std::uint32_t to = match.captured(2).isEmpty() ? from : match.captured(2).toUInt();
+        EXPECT_EQ(match.captured(3).toUInt(), to - from + 1) << line.toStdString();
+        for (std::uint32_t progressive = from; progressive <= to; ++progressive) named.insert(progressive);
+    }
+    EXPECT_EQ(named, expected);
 }
 
 }  // namespace
