@@ -237,7 +237,7 @@ void TForm1::CreateControls()
     AdvDataLabel1->setObjectName("AdvDataLabel1");
     Anchor(AdvDataLabel1, {440, 28, 90, 16}, TopEdge | RightEdge);
 
-    EDI_reader = new ReaderIdEdit(this);
+    EDI_reader = new ReaderIdEdit(client);
     EDI_reader->setObjectName("EDI_reader");
     EDI_reader->setText("1");
     Anchor(EDI_reader, {532, 24, 58, 23}, TopEdge | RightEdge);
@@ -250,7 +250,7 @@ void TForm1::CreateControls()
     CHB_comm->setObjectName("CHB_comm");
     Anchor(CHB_comm, {596, 4, 97, 17}, TopEdge | RightEdge);
 
-    CBX_com = new PortComboBox(this);
+    CBX_com = new PortComboBox(client);
     CBX_com->setObjectName("CBX_com");
     CBX_com->setMaxVisibleItems(12);
     CBX_com->view()->setMinimumWidth(300);

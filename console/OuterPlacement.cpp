@@ -14,6 +14,10 @@ using namespace std::chrono_literals;
 // then has none to wait for.
 constexpr auto kFrameCheckInterval = 50ms;
 constexpr int kFrameChecks = 60;
+// Bounded, so that a manager that keeps its own idea of the place is not fought for ever.
+constexpr int kReapplies = 4;
+// Checks to give the manager after a placing before judging where the window stands.
+constexpr int kSettleChecks = 5;
 
 }  // namespace
 
@@ -35,6 +39,7 @@ QSize OuterPlacement::frameSize() const
 void OuterPlacement::place(const QRect& outer, bool maximized)
 {
     m_pending = outer;
+    m_reappliesLeft = kReapplies;
     apply(outer);
     if (maximized) m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
     watchFrame();
@@ -48,6 +53,7 @@ void OuterPlacement::watchFrame()
 
 void OuterPlacement::apply(const QRect& outer)
 {
+    m_checksSinceApply = 0;
     m_appliedFrameSize = frameSize();
     m_window->move(outer.topLeft());
     m_window->resize(outer.size() - m_appliedFrameSize);
@@ -69,12 +75,19 @@ void OuterPlacement::checkFrame()
         m_frameSize = frame;
         emit frameSizeChanged();
     }
-    if (--m_checksLeft <= 0 || !frame.isNull()) m_frameCheck.stop();
-    if (m_pending && !m_window->isMaximized() && frame != m_appliedFrameSize) {
-        const QRect outer = *m_pending;
-        m_pending.reset();
-        apply(outer);
+    // The manager may take the first position as the inside's while it frames the window; the
+    // rectangle is applied again until the framed window stands where it was placed.
+    if (m_pending && !m_window->isMaximized() && !frame.isNull()) {
+        if (m_window->frameGeometry() == *m_pending || m_reappliesLeft <= 0) {
+            m_pending.reset();
+        } else if (frame != m_appliedFrameSize ||
+                   (m_window->frameGeometry().topLeft() != m_pending->topLeft() && ++m_checksSinceApply >= kSettleChecks)) {
+            --m_reappliesLeft;
+            apply(*m_pending);
+        }
     }
+    // The manager may still change the frame after first showing one (decorations come in steps).
+    if (--m_checksLeft <= 0) m_frameCheck.stop();
 }
 
 bool OuterPlacement::eventFilter(QObject* watched, QEvent* event)

@@ -46,6 +46,8 @@ private:
     std::optional<QRect> m_pending;  // placed before the frame was known
     QTimer m_frameCheck;
     int m_checksLeft = 0;
+    int m_reappliesLeft = 0;
+    int m_checksSinceApply = 0;
 };
 
 }  // namespace orvek

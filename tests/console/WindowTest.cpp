@@ -914,6 +914,12 @@ TEST_F(WindowTest, ControlsKeepTheirAnchorsWhenTheWindowGrows)
     EXPECT_EQ(address()->geometry(), QRect(8, 24, 140, 23));
     EXPECT_EQ(panel()->geometry(), QRect(924, 0, 197, 790));
     EXPECT_EQ(child<QWidget>("HTMLStatusBar1")->geometry(), QRect(0, 790, 1121, 21));
+    // Design places are client-area places: a control parented to the window itself would
+    // sit under the menu bar.
+    for (const char* name : {"AdvIPEdit1", "CHB_rete", "Button1", "AdvDataLabel1", "AdvDataLabel2", "EDI_reader",
+                             "CHB_comm", "CBX_com", "EXB_menu", "HTMLStatusBar1", "logTabs"}) {
+        EXPECT_EQ(child<QWidget>(name)->parentWidget(), m_window->clientArea()) << name;
+    }
 }
 
 TEST_F(WindowTest, StoredAddressPortAndPlacementComeBack)
