@@ -1,6 +1,7 @@
 #include "console/SessionWindow.h"
 
 #include "console/LogExportDialog.h"
+#include "console/PassingsView.h"
 #include "console/TrafficLogModel.h"
 #include "console/TrafficLogView.h"
 
@@ -10,6 +11,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -67,6 +69,7 @@ SessionWindow::SessionWindow(const QString& path, SessionReader reader, QWidget*
       m_reader(std::move(reader)),
       m_model(new TrafficLogModel(this)),
       m_view(new TrafficLogView(this)),
+      m_passings(new PassingsView(this)),
       m_statusBar(new QStatusBar(this)),
       m_factsLabel(new QLabel(this)),
       m_progress(new QProgressBar(this)),
@@ -104,7 +107,13 @@ SessionWindow::SessionWindow(const QString& path, SessionReader reader, QWidget*
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setMenuBar(menuBar);
-    layout->addWidget(m_view, 1);
+    // Tabs at the bottom, as in the main window.
+    auto* tabs = new QTabWidget(this);
+    tabs->setTabPosition(QTabWidget::South);
+    tabs->setDocumentMode(true);
+    tabs->addTab(m_view, "Traffico");
+    tabs->addTab(m_passings, "Transiti");
+    layout->addWidget(tabs, 1);
     layout->addWidget(m_statusBar);
     resize(1000, 700);
 
@@ -120,7 +129,10 @@ void SessionWindow::loadSlice()
 {
     QElapsedTimer slice;
     slice.start();
-    const auto append = [this](const StoredFrame& frame) { m_model->appendStored(frame); };
+    const auto append = [this](const StoredFrame& frame) {
+        m_model->appendStored(frame);
+        if (frame.direction == Direction::Received) m_passings->addFrame(frame.bytes, frame.timeMs);
+    };
     bool done = false;
     while (!done && slice.elapsed() < kSliceTime.count()) {
         Result<std::size_t> read = m_reader->ReadFrames(kFramesPerRead, append);

@@ -16,11 +16,12 @@ class QTimer;
 
 namespace orvek {
 
+class PassingsView;
 class TrafficLogModel;
 class TrafficLogView;
 
-// A saved session in a window of its own: the traffic log as it was recorded, read-only, the
-// session's facts in the title and the status bar. The frames are loaded in slices of a few
+// A saved session in a window of its own: the traffic log as it was recorded and its passings
+// ("Transiti"), read-only, the session's facts in the title and the status bar. The frames are loaded in slices of a few
 // tens of milliseconds, so the window keeps answering while a long session comes in.
 class SessionWindow : public QWidget {
     Q_OBJECT
@@ -32,6 +33,7 @@ public:
 
     TrafficLogModel* model() const { return m_model; }
     TrafficLogView* view() const { return m_view; }
+    PassingsView* passingsView() const { return m_passings; }
     bool isLoading() const;
 
 signals:
@@ -47,6 +49,7 @@ private:
     std::optional<SessionReader> m_reader;
     TrafficLogModel* m_model;
     TrafficLogView* m_view;
+    PassingsView* m_passings;
     QStatusBar* m_statusBar;
     QLabel* m_factsLabel;
     QProgressBar* m_progress;

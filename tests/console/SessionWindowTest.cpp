@@ -1,7 +1,10 @@
 #include "console/LogExportDialog.h"
+#include "console/PassingsModel.h"
+#include "console/PassingsView.h"
 #include "console/SessionWindow.h"
 #include "console/TrafficLogModel.h"
 
+#include "tests/monitoring/ReportFrames.h"
 #include "tests/session/SessionFiles.h"
 
 #include <QLabel>
@@ -75,6 +78,40 @@ TEST(SessionWindow, ShowsTheLinesTheLiveLogShowed)
         << window->windowTitle().toStdString();
     const QString facts = window->findChild<QStatusBar*>()->findChild<QLabel*>()->text();
     EXPECT_TRUE(facts.startsWith("5000 frame")) << facts.toStdString();
+}
+
+TEST(SessionWindow, TransitiHoldsThePassingsTheLiveTableHeld)
+{
+    test::TempFolder folder;
+    // Passings of two readers with gaps and a resent one, among other frames.
+    std::vector<FrameRow> rows = test::SampleFrames(200);
+    for (std::uint32_t progressive = 1; progressive <= 300; ++progressive) {
+        if (progressive % 17 == 0) continue;
+        const std::uint32_t sent = progressive % 50 == 0 ? progressive - 3 : progressive;
+        rows.push_back({1'765'000'100'000 + progressive * 250, Direction::Received, LinkKind::Tcp,
+                        test::PassingFrame({.readerId = static_cast<std::uint8_t>(1 + progressive % 2),
+                                            .progressive = sent,
+                                            .transponder = 1000 + progressive % 7})});
+    }
+    test::WriteSession(folder.file("s.sqlite"), rows);
+    PassingsModel live;
+    for (const FrameRow& row : rows) {
+        if (row.direction == Direction::Received) live.addFrame(row.bytes, row.timeMs);
+    }
+    QCoreApplication::processEvents();
+
+    std::unique_ptr<SessionWindow> window(OpenAndLoad(folder.file("s.sqlite")));
+    ASSERT_TRUE(window);
+    QCoreApplication::processEvents();
+    const PassingsModel& saved = *window->passingsView()->model();
+    ASSERT_GT(live.rowCount(), 0);
+    ASSERT_EQ(saved.rowCount(), live.rowCount());
+    for (int row = 0; row < live.rowCount(); ++row) {
+        for (int column = 0; column < live.columnCount(); ++column) {
+            ASSERT_EQ(saved.data(saved.index(row, column)), live.data(live.index(row, column)))
+                << "row " << row << " column " << column;
+        }
+    }
 }
 
 TEST(SessionWindow, ExportsWhatOrvekExportsForTheSameFrames)
