@@ -69,6 +69,8 @@ constexpr auto kReconnectInterval = 2000ms;
 constexpr auto kClockInterval = 1s;
 constexpr int kStatusBarHeight = 21;
 constexpr int kCommandPanelWidth = 197;
+constexpr int kFirmwarePanelMinimumWidth = 50;
+constexpr int kYieldingPanelWidth = 40;
 constexpr int kReceiveChunk = 1000;
 // Text handled per data notification; the link announces the rest on the next event-loop turn,
 // so a flood never holds the window for long.
@@ -305,7 +307,7 @@ void TForm1::CreateControls()
     m_firmwarePanel = new QLabel;
     m_firmwarePanel->setObjectName("firmwarePanel");
     m_firmwarePanel->setTextFormat(Qt::PlainText);
-    m_firmwarePanel->setMinimumWidth(50);
+    m_firmwarePanel->setMinimumWidth(kFirmwarePanelMinimumWidth);
     HTMLStatusBar1->addWidget(m_clockPanel);
     HTMLStatusBar1->addWidget(emptyPanel);
     HTMLStatusBar1->addWidget(m_firmwarePanel, 1);
@@ -314,6 +316,9 @@ void TForm1::CreateControls()
     m_recordingPanel->setTextFormat(Qt::PlainText);
     HTMLStatusBar1->addPermanentWidget(m_recordingPanel);
     m_counters = new TrafficCounters(m_log);
+    // The added panels give way (cut short) before the firmware panel does.
+    m_recordingPanel->setMinimumWidth(kYieldingPanelWidth);
+    m_counters->setMinimumWidth(kYieldingPanelWidth);
     HTMLStatusBar1->addPermanentWidget(m_logPanel->findBar()->progress());
     HTMLStatusBar1->addPermanentWidget(m_logPanel->findBar()->countLabel());
     HTMLStatusBar1->addPermanentWidget(m_counters);
@@ -603,7 +608,7 @@ void TForm1::DecodeFrame(const ReceivedFrame& frame)
         AdvDataLabel2->setDataText(QString::fromStdString(decoded.readouts->power));
     }
     if (decoded.firmware) {
-        m_firmwarePanel->setText(QString::fromStdString(decoded.firmware->panelText));
+        SetFirmwarePanel(QString::fromStdString(decoded.firmware->panelText));
         m_recorder->setFirmware(m_firmwarePanel->text());
         if (decoded.firmware->majorVersion) ApplyFirmwareVersion(*decoded.firmware->majorVersion);
     }
@@ -854,7 +859,14 @@ void TForm1::ClearReadouts()
 {
     AdvDataLabel1->setDataText({});
     AdvDataLabel2->setDataText({});
-    m_firmwarePanel->setText({});
+    SetFirmwarePanel({});
+}
+
+void TForm1::SetFirmwarePanel(const QString& text)
+{
+    m_firmwarePanel->setText(text);
+    m_firmwarePanel->setMinimumWidth(std::max(kFirmwarePanelMinimumWidth,
+                                              m_firmwarePanel->fontMetrics().horizontalAdvance(text) + 8));
 }
 
 void TForm1::UpdateClock() { m_clockPanel->setText(QTime::currentTime().toString("hh:mm:ss")); }

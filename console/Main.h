@@ -146,6 +146,8 @@ private:
     // Window.
     void Clear2Click();
     void ClearReadouts();
+    // The whole text stays readable: the panels added beside it give way first.
+    void SetFirmwarePanel(const QString& text);
     void UpdateClock();
     bool Confirm(const QString& question);
     void ShowError(const QString& text);

@@ -367,6 +367,14 @@ TEST_F(TcpWindowTest, FirmwareReplySetsPanelAndCommandsAndStatusSetsReadouts)
     ASSERT_EQ(lines.size(), 9);
     EXPECT_TRUE(lines[1].contains("Ricevuto: ")) << lines[1].toStdString();
     EXPECT_EQ(log()->data(log()->index(2), TrafficLogModel::LevelRole).toInt(), 1);
+
+    // The panels added beside it (recording, counters) give way before it is cut short.
+    sendFromPeer(FirmwareReply("ZTB-4 Ver: 7.02 2024/03 rev. B, antenna doppia, build 20260312"));
+    ASSERT_TRUE(waitFor([this] { return firmwarePanel()->text().contains("20260312"); }));
+    child<QLabel>("recordingPanel")->setText("Registrazione: 2026-12-12_17-50-35.sqlite (123456 frame)");
+    QCoreApplication::processEvents();
+    child<QWidget>("HTMLStatusBar1")->layout()->activate();
+    EXPECT_GE(firmwarePanel()->width(), firmwarePanel()->fontMetrics().horizontalAdvance(firmwarePanel()->text()));
 }
 
 TEST_F(TcpWindowTest, ClearEmptiesTheLogAndNothingElse)
