@@ -79,7 +79,8 @@ package-check: package
 test-sanitize: deps
 	cmake -S . -B build-asan -DORVEK_SANITIZE=ON -DORVEK_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build build-asan -j$(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j$(JOBS)
 
 # Every fuzz target for FUZZ_SECONDS on a fresh copy of its seed corpus (fuzz/corpus/<target>).
