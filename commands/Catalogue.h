@@ -9,6 +9,19 @@ namespace orvek {
 
 enum class FieldWidth : std::uint8_t { U8, U16, U32 };
 
+constexpr std::uint8_t ByteCount(FieldWidth width)
+{
+    switch (width) {
+        case FieldWidth::U8:
+            return 1;
+        case FieldWidth::U16:
+            return 2;
+        case FieldWidth::U32:
+            return 4;
+    }
+    return 4;
+}
+
 struct DialogField {
     std::string_view label;
     std::string_view name;

@@ -7,19 +7,6 @@ namespace orvek {
 
 namespace {
 
-int ByteCount(FieldWidth width)
-{
-    switch (width) {
-        case FieldWidth::U8:
-            return 1;
-        case FieldWidth::U16:
-            return 2;
-        case FieldWidth::U32:
-            return 4;
-    }
-    return 4;
-}
-
 void AppendBigEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value, FieldWidth width)
 {
     for (int shift = 8 * (ByteCount(width) - 1); shift >= 0; shift -= 8) {

@@ -19,19 +19,6 @@ constexpr std::array kSetClockFields{
     FieldLayout{9, 1, "Secondi", FieldFormat::Unsigned},
 };
 
-std::uint8_t WidthBytes(FieldWidth width)
-{
-    switch (width) {
-        case FieldWidth::U8:
-            return 1;
-        case FieldWidth::U16:
-            return 2;
-        case FieldWidth::U32:
-            return 4;
-    }
-    return 1;
-}
-
 using Layouts = std::array<std::vector<FieldLayout>, 256>;
 
 Layouts BuildLayouts()
@@ -41,7 +28,7 @@ Layouts BuildLayouts()
         std::vector<FieldLayout>& fields = layouts[static_cast<std::uint8_t>(command.number)];
         std::uint16_t offset = kPayloadOffset;
         for (const PayloadItem& item : command.payload) {
-            const std::uint8_t size = WidthBytes(item.width);
+            const std::uint8_t size = ByteCount(item.width);
             // A payload item without a field is the constant byte the reader expects there.
             const std::string_view name = item.fieldName.empty() ? std::string_view("Riservato") : item.fieldName;
             fields.push_back({offset, size, name, FieldFormat::Unsigned});

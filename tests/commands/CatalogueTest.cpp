@@ -224,7 +224,7 @@ const std::vector<PayloadRow> kPayloadRows{
      }},
 };
 
-std::size_t ByteCount(FieldWidth width) { return width == FieldWidth::U8 ? 1 : width == FieldWidth::U16 ? 2 : 4; }
+std::size_t WidthInBytes(FieldWidth width) { return width == FieldWidth::U8 ? 1 : width == FieldWidth::U16 ? 2 : 4; }
 
 std::size_t PayloadBytes(const Command& command)
 {
@@ -234,7 +234,7 @@ std::size_t PayloadBytes(const Command& command)
     }
     std::size_t bytes = 0;
     for (const PayloadItem& item : command.payload) {
-        bytes += ByteCount(item.width);
+        bytes += WidthInBytes(item.width);
     }
     return bytes;
 }
