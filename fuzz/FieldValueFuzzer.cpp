@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+using orvek::ByteCount;
 using orvek::FieldError;
 using orvek::FieldWidth;
 using orvek::fuzz::Require;
@@ -17,8 +18,6 @@ using orvek::fuzz::Require;
 namespace {
 
 constexpr FieldWidth kWidths[] = {FieldWidth::U8, FieldWidth::U16, FieldWidth::U32};
-
-std::size_t ByteCount(FieldWidth width) { return width == FieldWidth::U8 ? 1 : width == FieldWidth::U16 ? 2 : 4; }
 
 bool IsDigits(std::string_view text)
 {
