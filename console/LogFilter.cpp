@@ -1,6 +1,7 @@
 #include "console/LogFilter.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace orvek {
 
@@ -10,37 +11,27 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Appends the decoded line's text without its tags, in upper case. A tag is what the line
-// writer puts there: "<B>", "</B>", "</FONT>" or "<FONT ...>"; any other "<" is text. Text
-// between tags goes over in one piece and is raised to upper case in one pass at the end.
-void AppendPlainUpper(std::string_view markup, std::string& out)
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
+
+// The needle (not empty) in the haystack. Needles are short and their first character is
+// common in log lines (a digit, mostly): the rest is compared in a loop, not through memcmp.
+bool Contains(std::string_view haystack, std::string_view needle)
 {
-    const std::size_t start = out.size();
-    std::size_t at = 0;
-    while (at < markup.size()) {
-        const std::size_t open = markup.find('<', at);
-        const std::size_t end = open == std::string_view::npos ? markup.size() : open;
-        out.append(markup.data() + at, end - at);
-        if (open == std::string_view::npos) break;
-        const std::string_view rest = markup.substr(open);
-        std::size_t tag = 0;
-        if (rest.starts_with("<B>"))
-            tag = 3;
-        else if (rest.starts_with("</B>"))
-            tag = 4;
-        else if (rest.starts_with("</FONT>"))
-            tag = 7;
-        else if (rest.starts_with("<FONT")) {
-            const std::size_t close = rest.find('>');
-            tag = close == std::string_view::npos ? 0 : close + 1;
-        }
-        if (tag == 0) {
-            out += '<';
-            tag = 1;
-        }
-        at = open + tag;
+    if (haystack.size() < needle.size()) return false;
+    const char* at = haystack.data();
+    const char* const last = haystack.data() + (haystack.size() - needle.size());
+    while (at <= last) {
+        const auto* found =
+            static_cast<const char*>(std::memchr(at, needle[0], static_cast<std::size_t>(last - at) + 1));
+        if (found == nullptr) return false;
+        std::size_t same = 1;
+        while (same < needle.size() && found[same] == needle[same]) ++same;
+        if (same == needle.size()) return true;
+        at = found + 1;
     }
-    for (std::size_t i = start; i < out.size(); ++i) out[i] = Upper(out[i]);
+    return false;
 }
 
 }  // namespace
@@ -49,6 +40,8 @@ LogFilter::LogFilter(LogFilterCriteria criteria) : m_criteria(std::move(criteria
 {
     m_needle.reserve(m_criteria.text.size());
     for (const char c : m_criteria.text) m_needle += Upper(c);
+    m_needleIsHex = std::all_of(m_needle.begin(), m_needle.end(), IsHexDigit);
+    m_needleHasLetters = std::any_of(m_needle.begin(), m_needle.end(), IsLetter);
     m_haystack.reserve(1024);
 }
 
@@ -63,18 +56,21 @@ bool LogFilter::passes(const FrameStore& store, std::size_t frame)
 bool LogFilter::matchesText(std::span<const std::uint8_t> frame, std::uint8_t frameClass)
 {
     if (m_needle.empty()) return false;
-    m_haystack.resize(frame.size() * 2);
-    char* out = m_haystack.data();
-    for (const std::uint8_t byte : frame) {
-        *out++ = kHexDigits[byte >> 4];
-        *out++ = kHexDigits[byte & 0x0F];
+    if (m_needleIsHex) {
+        m_haystack.resize(frame.size() * 2);
+        char* out = m_haystack.data();
+        for (const std::uint8_t byte : frame) {
+            *out++ = kHexDigits[byte >> 4];
+            *out++ = kHexDigits[byte & 0x0F];
+        }
+        if (Contains(m_haystack, m_needle)) return true;
     }
-    if (m_haystack.find(m_needle) != std::string::npos) return true;
     if ((frameClass & (frame_class::kSent | frame_class::kNotSent)) != 0) return false;
-    DecodeFrame(frame, m_decoded);
-    m_haystack.clear();
-    AppendPlainUpper(m_decoded.line, m_haystack);
-    return m_haystack.find(m_needle) != std::string::npos;
+    DecodePlainLine(frame, m_haystack);
+    if (m_needleHasLetters) {
+        for (char& c : m_haystack) c = Upper(c);
+    }
+    return Contains(m_haystack, m_needle);
 }
 
 }  // namespace orvek

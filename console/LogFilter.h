@@ -36,7 +36,8 @@ public:
 private:
     LogFilterCriteria m_criteria;
     std::string m_needle;  // the search text, upper case
-    DecodedFrame m_decoded;
+    bool m_needleIsHex = false;       // only then can the hexadecimal dump hold it
+    bool m_needleHasLetters = false;  // only then does the line's case matter
     std::string m_haystack;
 };
 

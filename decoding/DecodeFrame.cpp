@@ -1,5 +1,6 @@
 #include "decoding/DecodeFrame.h"
 
+#include "decoding/Markup.h"
 #include "decoding/MessageLines.h"
 
 namespace orvek {
@@ -48,6 +49,38 @@ void DecodeFrame(std::span<const std::uint8_t> frame, DecodedFrame& decoded)
             break;
         default:
             WriteReply(fields, line);
+            break;
+    }
+}
+
+void DecodePlainLine(std::span<const std::uint8_t> frame, std::string& line)
+{
+    if (frame.size() < FrameFields::kPayloadOffset) {
+        line.clear();
+        return;
+    }
+    const FrameFields fields(frame);
+    // A firmware text may hold tags of its own, which the log shows as tags: it is read as shown.
+    if (fields.Code() == 129) {
+        line = markup::PlainText(DecodeFrame(frame).line);
+        return;
+    }
+    line.reserve(kLineCapacity);
+    LineWriter plain(line, 0, LineWriter::Tags::LeftOut);
+    switch (fields.Code()) {
+        case 80:
+        case 90:
+            WritePassingReport(fields, plain);
+            break;
+        case 81:
+            WriteStatusReport(fields, plain);
+            break;
+        case 83:
+        case 85:
+            WriteTransponderReport(fields, plain);
+            break;
+        default:
+            WriteReply(fields, plain);
             break;
     }
 }

@@ -33,4 +33,8 @@ DecodedFrame DecodeFrame(std::span<const std::uint8_t> frame);
 // keeps its capacity from one frame to the next.
 void DecodeFrame(std::span<const std::uint8_t> frame, DecodedFrame& decoded);
 
+// The decoded line as the log shows it: its text without tags, written over line. A search
+// over millions of frames reads this, which costs a fraction of taking tags out afterwards.
+void DecodePlainLine(std::span<const std::uint8_t> frame, std::string& line);
+
 }  // namespace orvek

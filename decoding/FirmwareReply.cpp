@@ -1,3 +1,4 @@
+#include "decoding/Markup.h"
 #include "decoding/MessageLines.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ FirmwareInfo WriteFirmwareReply(const FrameFields& fields, LineWriter& line)
                                 static_cast<std::size_t>(textEnd - payload.begin()));
 
     WriteHead(line, "(1)Firmware", fields.ReaderId());
-    line.Text("  Ver:<B>\"").Latin1(text).Text("\"</B>");
+    line.Text("  Ver:").Tag(markup::kBold).Text("\"").Latin1(text).Text("\"").Tag(markup::kBoldEnd);
 
     FirmwareInfo firmware;
     LineWriter(firmware.panelText).Text("FIRMWARE:  \"").Latin1(text).Text("\"");

@@ -50,7 +50,7 @@ void WriteDigitsBefore(char* end, std::uint32_t value)
 
 }  // namespace
 
-LineWriter::LineWriter(std::string& line, std::size_t from) : m_line(line)
+LineWriter::LineWriter(std::string& line, std::size_t from, Tags tags) : m_line(line), m_tags(tags)
 {
     line.resize(line.capacity());
     m_end = line.data() + from;

@@ -11,7 +11,8 @@ namespace orvek {
 
 // Appends the parts of a decoded line to a string, as the line's printf-style conversions
 // would print them, independent of any locale. A field that the frame does not hold
-// (std::nullopt) is written as kMissing in place of its value.
+// (std::nullopt) is written as kMissing in place of its value. Tags go in through Tag(), so
+// that a writer of plain text leaves them out without reading the line again.
 //
 // Every frame writes a line of some fifty parts, so parts go straight into the string's own
 // storage: the writer sizes the string ahead (its reserved capacity at least) and trims it to
@@ -21,11 +22,13 @@ class LineWriter {
 public:
     static constexpr std::string_view kMissing = "?";
 
+    enum class Tags : bool { Written, LeftOut };
+
     explicit LineWriter(std::string& line) : LineWriter(line, line.size()) {}
 
     // Writes from offset from (at most line.size()) on, over what the line held there: its old
     // bytes serve as room without being zeroed again.
-    LineWriter(std::string& line, std::size_t from);
+    LineWriter(std::string& line, std::size_t from, Tags tags = Tags::Written);
     ~LineWriter() { m_line.resize(static_cast<std::size_t>(m_end - m_line.data())); }
 
     LineWriter(const LineWriter&) = delete;
@@ -38,6 +41,8 @@ public:
         m_end += text.size();
         return *this;
     }
+
+    LineWriter& Tag(std::string_view tag) { return m_tags == Tags::Written ? Text(tag) : *this; }
 
     LineWriter& Latin1(std::string_view text);  // converted to UTF-8
 
@@ -102,6 +107,7 @@ private:
     std::string& m_line;
     char* m_end;    // end of the text written
     char* m_limit;  // end of the string's current size
+    Tags m_tags;
 };
 
 }  // namespace orvek

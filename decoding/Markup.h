@@ -5,6 +5,9 @@
 
 namespace orvek::markup {
 
+inline constexpr std::string_view kBold = "<B>";
+inline constexpr std::string_view kBoldEnd = "</B>";
+inline constexpr std::string_view kFontEnd = "</FONT>";
 inline constexpr std::string_view kLabelColour = "<FONT color=\"clMaroon\">";
 inline constexpr std::string_view kIdColour = "<FONT color=\"#1B96E9\">";
 inline constexpr std::string_view kPassHead = "<FONT bgcolor=\"clFuchsia\" color=\"clWhite\">";

@@ -43,22 +43,25 @@ std::string_view OutcomeOrMissing(std::optional<std::uint8_t> result)
     return result ? OutcomeText(*result) : LineWriter::kMissing;
 }
 
-void WriteCommandResult(LineWriter& line, std::string_view text) { line.Text("  Comando:<B>").Text(text).Text("</B>"); }
+void WriteCommandResult(LineWriter& line, std::string_view text)
+{
+    line.Text("  Comando:").Tag(markup::kBold).Text(text).Tag(markup::kBoldEnd);
+}
 
 void WriteFreeMemory(const FrameFields& fields, LineWriter& line)
 {
     const auto total = fields.Unsigned32(3);
     const auto free = fields.Unsigned32(7);
     WriteHead(line, "(2)Memoria Libera", fields.ReaderId());
-    line.Text("  Totale:<B>").Grouped(total).Text("</B>  Libera:<B>");
+    line.Text("  Totale:").Tag(markup::kBold).Grouped(total).Tag(markup::kBoldEnd).Text("  Libera:").Tag(markup::kBold);
     // Large memories report Libera in tenths of a percent. The reader's own arithmetic takes
     // Libera in single precision and divides it in double.
     if (total && *total >= 100001) {
         std::optional<double> percent;
         if (free) percent = static_cast<float>(*free) / 10.0;
-        line.OneDecimal(percent).Text("%</B>");
+        line.OneDecimal(percent).Text("%").Tag(markup::kBoldEnd);
     } else {
-        line.Grouped(free).Text("</B>");
+        line.Grouped(free).Tag(markup::kBoldEnd);
     }
 }
 
@@ -66,19 +69,24 @@ void WriteClock(const FrameFields& fields, LineWriter& line)
 {
     WriteHead(line, "(5)Leggi orario", fields.ReaderId());
     WriteDateAndTime(fields, line, 3, 7);
-    line.Text("  Sett:<B>").Decimal(fields.Byte(6)).Text("</B>");
+    line.Text("  Sett:").Tag(markup::kBold).Decimal(fields.Byte(6)).Tag(markup::kBoldEnd);
 }
 
 void WritePassingQuery(const FrameFields& fields, LineWriter& line)
 {
     WriteHead(line, "(9)Interroga transiti", fields.ReaderId());
-    line.Text("  Num:<B>")
+    line.Text("  Num:")
+        .Tag(markup::kBold)
         .Decimal(fields.Unsigned16(3))
-        .Text("</B>  Prog.Da:<B>")
+        .Tag(markup::kBoldEnd)
+        .Text("  Prog.Da:")
+        .Tag(markup::kBold)
         .Decimal(fields.Signed32(5))
-        .Text("</B>  Prog.A:<B>")
+        .Tag(markup::kBoldEnd)
+        .Text("  Prog.A:")
+        .Tag(markup::kBold)
         .Decimal(fields.Signed32(9))
-        .Text("</B>");
+        .Tag(markup::kBoldEnd);
 }
 
 void WriteResend(const FrameFields& fields, LineWriter& line)
@@ -87,7 +95,7 @@ void WriteResend(const FrameFields& fields, LineWriter& line)
     const auto result = fields.Byte(3);
     WriteHead(line, "(10)Rimanda passaggio", fields.ReaderId());
     if (result == kResendFinished)
-        line.Text("  <B>Fine procedura!</B>");
+        line.Text("  ").Tag(markup::kBold).Text("Fine procedura!").Tag(markup::kBoldEnd);
     else
         WriteCommandResult(line, OutcomeOrMissing(result));
 }
@@ -95,7 +103,14 @@ void WriteResend(const FrameFields& fields, LineWriter& line)
 void WriteSensitivity(const FrameFields& fields, LineWriter& line)
 {
     WriteHead(line, "(54)Consulta sensibilità", fields.ReaderId());
-    line.Text("  Booster:<B>").Decimal(fields.Byte(3)).Text("</B>  Livello:<B>").Decimal(fields.Byte(4)).Text("</B>");
+    line.Text("  Booster:")
+        .Tag(markup::kBold)
+        .Decimal(fields.Byte(3))
+        .Tag(markup::kBoldEnd)
+        .Text("  Livello:")
+        .Tag(markup::kBold)
+        .Decimal(fields.Byte(4))
+        .Tag(markup::kBoldEnd);
 }
 
 void WriteGpsReset(const FrameFields& fields, LineWriter& line)
@@ -114,15 +129,22 @@ void WriteError(const FrameFields& fields, LineWriter& line)
     const std::string_view typeText = type ? ErrorTypeText(*type) : "";
     line.Text("ERRORE!!  ID(")
         .Decimal(fields.ReaderId())
-        .Text(")  Comando:<B>\"")
+        .Text(")  Comando:")
+        .Tag(markup::kBold)
+        .Text("\"")
         .Decimal(fields.Byte(3))
-        .Text("\"</B>  Tipo:<B>")
+        .Text("\"")
+        .Tag(markup::kBoldEnd)
+        .Text("  Tipo:")
+        .Tag(markup::kBold)
         .Decimal(type)
         .Text(" ")
         .Text(typeText)
-        .Text("</B>  Parametro:<B>")
+        .Tag(markup::kBoldEnd)
+        .Text("  Parametro:")
+        .Tag(markup::kBold)
         .Decimal(fields.Byte(5))
-        .Text("</B>");
+        .Tag(markup::kBoldEnd);
 }
 
 }  // namespace
@@ -139,30 +161,35 @@ std::string_view OutcomeText(std::uint8_t result) { return result == 0 ? "Esegui
 
 void WriteHead(LineWriter& line, std::string_view label, std::uint8_t readerId)
 {
-    line.Text(markup::kLabelColour)
+    line.Tag(markup::kLabelColour)
         .Text(label)
-        .Text("</FONT> ")
-        .Text(markup::kIdColour)
+        .Tag(markup::kFontEnd)
+        .Text(" ")
+        .Tag(markup::kIdColour)
         .Text("ID(")
         .Decimal(readerId)
-        .Text(")</FONT>");
+        .Text(")")
+        .Tag(markup::kFontEnd);
 }
 
 void WriteDateAndTime(const FrameFields& fields, LineWriter& line, std::size_t dateAt, std::size_t timeAt)
 {
-    line.Text("  data(aa-mm-gg):<B>")
+    line.Text("  data(aa-mm-gg):")
+        .Tag(markup::kBold)
         .TwoDigits(fields.Byte(dateAt))
         .Text("-")
         .TwoDigits(fields.Byte(dateAt + 1))
         .Text("-")
         .TwoDigits(fields.Byte(dateAt + 2))
-        .Text("</B>  ora(hh.mm.ss):<B>")
+        .Tag(markup::kBoldEnd)
+        .Text("  ora(hh.mm.ss):")
+        .Tag(markup::kBold)
         .TwoDigits(fields.Byte(timeAt))
         .Text(".")
         .TwoDigits(fields.Byte(timeAt + 1))
         .Text(".")
         .TwoDigits(fields.Byte(timeAt + 2))
-        .Text("</B>");
+        .Tag(markup::kBoldEnd);
 }
 
 void WriteReply(const FrameFields& fields, LineWriter& line)

@@ -9,56 +9,87 @@ constexpr std::uint8_t kBatteryLowFlag = 1;
 
 void WriteTransponderId(std::optional<std::int32_t> id, LineWriter& line)
 {
-    line.Text("  Transp.ID:").Text(markup::kTransponderId).Text("<B> ").Decimal(id).Text(" </B></FONT>");
+    line.Text("  Transp.ID:")
+        .Tag(markup::kTransponderId)
+        .Tag(markup::kBold)
+        .Text(" ")
+        .Decimal(id)
+        .Text(" ")
+        .Tag(markup::kBoldEnd)
+        .Tag(markup::kFontEnd);
 }
 
 }  // namespace
 
 void WritePassingReport(const FrameFields& fields, LineWriter& line)
 {
-    line.Text(markup::kPassHead)
-        .Text("<B>(")
+    line.Tag(markup::kPassHead)
+        .Tag(markup::kBold)
+        .Text("(")
         .Decimal(fields.Code())
-        .Text(")PASS</B></FONT> ")
-        .Text(markup::kIdColour)
+        .Text(")PASS")
+        .Tag(markup::kBoldEnd)
+        .Tag(markup::kFontEnd)
+        .Text(" ")
+        .Tag(markup::kIdColour)
         .Text("ID(")
         .Decimal(fields.ReaderId())
-        .Text(")</FONT>");
+        .Text(")")
+        .Tag(markup::kFontEnd);
     line.Text("  data(aa-mm-gg):")
-        .Text(markup::kPassingValue)
-        .Text(" <B>")
+        .Tag(markup::kPassingValue)
+        .Text(" ")
+        .Tag(markup::kBold)
         .TwoDigits(fields.Byte(3))
         .Text("-")
         .TwoDigits(fields.Byte(4))
         .Text("-")
         .TwoDigits(fields.Byte(5))
-        .Text("</B> </FONT>  ora(hh.mm.ss):")
-        .Text(markup::kPassingValue)
-        .Text(" <B>")
+        .Tag(markup::kBoldEnd)
+        .Text(" ")
+        .Tag(markup::kFontEnd)
+        .Text("  ora(hh.mm.ss):")
+        .Tag(markup::kPassingValue)
+        .Text(" ")
+        .Tag(markup::kBold)
         .TwoDigits(fields.Byte(6))
         .Text(".")
         .TwoDigits(fields.Byte(7))
         .Text(".")
         .TwoDigits(fields.Byte(8))
-        .Text("</B> </FONT>  Prog:<B>")
+        .Tag(markup::kBoldEnd)
+        .Text(" ")
+        .Tag(markup::kFontEnd)
+        .Text("  Prog:")
+        .Tag(markup::kBold)
         .Decimal(fields.Signed32(9))
-        .Text("</B>");
+        .Tag(markup::kBoldEnd);
     WriteTransponderId(fields.Signed32(13), line);
     line.Text("  Tempo:")
-        .Text(markup::kPassingValue)
-        .Text("<B> ")
+        .Tag(markup::kPassingValue)
+        .Tag(markup::kBold)
+        .Text(" ")
         .Decimal(fields.Signed32(17))
-        .Text(" </B></FONT>  Ridond.:")
-        .Text(markup::kPassingValue)
-        .Text("<B> ")
+        .Text(" ")
+        .Tag(markup::kBoldEnd)
+        .Tag(markup::kFontEnd)
+        .Text("  Ridond.:")
+        .Tag(markup::kPassingValue)
+        .Tag(markup::kBold)
+        .Text(" ")
         .Decimal(fields.Unsigned16(21))
-        .Text(" </B></FONT>");
+        .Text(" ")
+        .Tag(markup::kBoldEnd)
+        .Tag(markup::kFontEnd);
     const auto battery = fields.Byte(23);
     line.Text("  Batt:")
-        .Text(battery == kBatteryLowFlag ? markup::kBatteryLow : markup::kPlainFont)
-        .Text("<B> ")
+        .Tag(battery == kBatteryLowFlag ? markup::kBatteryLow : markup::kPlainFont)
+        .Tag(markup::kBold)
+        .Text(" ")
         .Decimal(battery)
-        .Text(" </B></FONT>");
+        .Text(" ")
+        .Tag(markup::kBoldEnd)
+        .Tag(markup::kFontEnd);
 }
 
 StatusReadouts WriteStatusReport(const FrameFields& fields, LineWriter& line)
@@ -69,25 +100,36 @@ StatusReadouts WriteStatusReport(const FrameFields& fields, LineWriter& line)
 
     WriteHead(line, "(81)Stato>", fields.ReaderId());
     WriteDateAndTime(fields, line, 3, 6);
-    line.Text("  Prog:<B>")
+    line.Text("  Prog:")
+        .Tag(markup::kBold)
         .Decimal(fields.Signed32(9))
-        .Text("</B>  Disturbo:<B>")
+        .Tag(markup::kBoldEnd)
+        .Text("  Disturbo:")
+        .Tag(markup::kBold)
         .Decimal(fields.Byte(13))
-        .Text("</B>");
-    line.Text("  Umidità:<B>")
+        .Tag(markup::kBoldEnd);
+    line.Text("  Umidità:")
+        .Tag(markup::kBold)
         .Decimal(fields.Byte(14))
-        .Text("</B>  Temp.Ext:<B>")
+        .Tag(markup::kBoldEnd)
+        .Text("  Temp.Ext:")
+        .Tag(markup::kBold)
         .Sign(fields.Byte(15))
         .Decimal(fields.Byte(16))
-        .Text("</B>  Volt:<B>")
+        .Tag(markup::kBoldEnd)
+        .Text("  Volt:")
+        .Tag(markup::kBold)
         .Tenths(volt)
-        .Text("</B>");
-    line.Text("  Temp.Int:<B>")
+        .Tag(markup::kBoldEnd);
+    line.Text("  Temp.Int:")
+        .Tag(markup::kBold)
         .Sign(internalSign)
         .Decimal(internalTemperature)
-        .Text("</B>  Antenna:<B>")
+        .Tag(markup::kBoldEnd)
+        .Text("  Antenna:")
+        .Tag(markup::kBold)
         .Decimal(fields.Byte(20))
-        .Text("</B>");
+        .Tag(markup::kBoldEnd);
 
     // The read-outs show the internal temperature, not the external one.
     StatusReadouts readouts;
