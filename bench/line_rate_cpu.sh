@@ -5,6 +5,10 @@
 #
 #   DISPLAY=:N bench/line_rate_cpu.sh [BUILD_DIR] [SECONDS]
 #
+# With LINE_RATE_PROFILE=FILE, the console is also sampled by perf over the same window
+# (perf record -g into FILE) and its costliest functions are printed, to find what a frame
+# costs at this rate besides its decoding.
+#
 # Needs an X display with a window manager (Xvfb + openbox), xdotool and CuteCom
 # (apt-get install cutecom). A pseudo-terminal has no modem lines, so CuteCom is set to
 # hardware flow control; it shows its output in hex, as a plain serial terminal would.
@@ -82,7 +86,11 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 TICKS=$(getconf CLK_TCK)
 console_before=$(cpu_ticks "$CONSOLE")
 cutecom_before=$(cpu_ticks "$CUTECOM")
-sleep "$SECONDS_MEASURED"
+if [ -n "${LINE_RATE_PROFILE:-}" ]; then
+    perf record -q -g -p "$CONSOLE" -o "$LINE_RATE_PROFILE" -- sleep "$SECONDS_MEASURED" 2> /dev/null
+else
+    sleep "$SECONDS_MEASURED"
+fi
 console_after=$(cpu_ticks "$CONSOLE")
 cutecom_after=$(cpu_ticks "$CUTECOM")
 
@@ -96,3 +104,8 @@ awk -v cb="$console_before" -v ca="$console_after" -v kb="$cutecom_before" -v ka
     printf "CuteCom: %.2f CPU s in %d s, %.1f us/frame\n", cutecom, s, cutecom * 1e6 / frames
     printf "CPU per frame at %d frames/s: console %.1f us, CuteCom %.1f us\n", rate, console * 1e6 / frames, cutecom * 1e6 / frames
 }'
+if [ -n "${LINE_RATE_PROFILE:-}" ]; then
+    echo "console's costliest functions (self time, share of its samples):"
+    perf report -i "$LINE_RATE_PROFILE" --no-children --stdio --sort dso,symbol 2> /dev/null |
+        grep -E '^ +[0-9.]+%' | head -25
+fi

@@ -45,12 +45,11 @@ LogFilter::LogFilter(LogFilterCriteria criteria) : m_criteria(std::move(criteria
     m_haystack.reserve(1024);
 }
 
-bool LogFilter::passes(const FrameStore& store, std::size_t frame)
+bool LogFilter::passes(std::span<const std::uint8_t> frame, std::uint8_t frameClass)
 {
-    const std::uint8_t frameClass = store.frameClass(frame);
     if ((frameClass & m_criteria.classes) == 0) return false;
     if (!m_criteria.onlyMatches || m_needle.empty()) return true;
-    return matchesText(store.bytes(frame), frameClass);
+    return matchesText(frame, frameClass);
 }
 
 bool LogFilter::matchesText(std::span<const std::uint8_t> frame, std::uint8_t frameClass)

@@ -30,12 +30,16 @@ public:
     explicit LogFilter(LogFilterCriteria criteria = {});
 
     const LogFilterCriteria& criteria() const { return m_criteria; }
-    bool passes(const FrameStore& store, std::size_t frame);
+    bool passes(const FrameStore& store, std::size_t frame)
+    {
+        return passes(store.bytes(frame), store.frameClass(frame));
+    }
+    bool passes(std::span<const std::uint8_t> frame, std::uint8_t frameClass);
     bool matchesText(std::span<const std::uint8_t> frame, std::uint8_t frameClass);
 
 private:
     LogFilterCriteria m_criteria;
-    std::string m_needle;  // the search text, upper case
+    std::string m_needle;             // the search text, upper case
     bool m_needleIsHex = false;       // only then can the hexadecimal dump hold it
     bool m_needleHasLetters = false;  // only then does the line's case matter
     std::string m_haystack;

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <utility>
@@ -58,18 +59,35 @@ void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         const int width = metrics.horizontalAdvance(run.text);
         if (run.background && !selected) painter->fillRect(QRect(x, top, width, height), *run.background);
         const qsizetype runEnd = runStart + run.text.size();
+        // A match is black on yellow whatever the run's own colours, so that it reads on any of
+        // them (a transponder ID is light green on green).
+        QRegion matchArea;
         for (const auto& [begin, end] : matches) {
             if (end <= runStart || begin >= runEnd) continue;
             const qsizetype from = std::max(begin, runStart) - runStart;
             const qsizetype to = std::min(end, runEnd) - runStart;
             const int left = x + metrics.horizontalAdvance(run.text.left(from));
             const int right = x + metrics.horizontalAdvance(run.text.left(to));
-            painter->fillRect(QRect(left, top, right - left, height), kMatch);
+            matchArea += QRect(left, top, right - left, height);
         }
         runStart = runEnd;
+        for (const QRect& rect : matchArea) painter->fillRect(rect, kMatch);
         painter->setFont(run.bold ? boldFont : option.font);
-        painter->setPen(selected ? selectedText : run.foreground.value_or(normalText));
-        painter->drawText(QPoint(x, top + (height - metrics.height()) / 2 + metrics.ascent()), run.text);
+        const QPoint baseline(x, top + (height - metrics.height()) / 2 + metrics.ascent());
+        const QColor runText = selected ? selectedText : run.foreground.value_or(normalText);
+        if (matchArea.isEmpty()) {
+            painter->setPen(runText);
+            painter->drawText(baseline, run.text);
+        } else {
+            for (const auto& [area, pen] : {std::pair{QRegion(x, top, width, height).subtracted(matchArea), runText},
+                                            std::pair{matchArea, QColor(Qt::black)}}) {
+                painter->save();
+                painter->setClipRegion(area, Qt::IntersectClip);
+                painter->setPen(pen);
+                painter->drawText(baseline, run.text);
+                painter->restore();
+            }
+        }
         x += width;
     }
     painter->restore();

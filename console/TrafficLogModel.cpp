@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace orvek {
 
@@ -21,6 +22,11 @@ using namespace std::chrono_literals;
 // One slice of filtering keeps the event loop waiting at most this long.
 constexpr auto kFilterSlice = 20ms;
 constexpr std::size_t kFramesBetweenClockReads = 2048;
+// A worker's batch takes about a millisecond; two per worker keep them busy between slices.
+constexpr std::size_t kWorkerBatch = 4096;
+constexpr std::size_t kBatchesPerWorker = 2;
+
+unsigned WorkerCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 // Code, reader ID and payload: everything between the start byte and the checksum field.
 std::uint32_t SumOf(std::span<const std::uint8_t> frame)
@@ -85,7 +91,8 @@ void TrafficLogModel::append(std::int64_t msecsSinceEpoch, std::span<const std::
     if (showsEverything() || m_tested == number) testFrames(m_store.size());
     if (!m_flushQueued) {
         m_flushQueued = true;
-        const auto since = std::chrono::milliseconds(m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : kInsertInterval.count());
+        const auto since =
+            std::chrono::milliseconds(m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : kInsertInterval.count());
         if (since >= kInsertInterval)
             QMetaObject::invokeMethod(this, &TrafficLogModel::flush, Qt::QueuedConnection);
         else
@@ -125,6 +132,7 @@ void TrafficLogModel::clear()
 {
     if (m_store.size() == 0) return;
     beginResetModel();
+    m_workers.reset();  // before the bytes they read go
     m_store.clear();
     m_firstRow.clear();
     m_pairing.Clear();
@@ -188,6 +196,7 @@ void TrafficLogModel::setFilter(const LogFilterCriteria& criteria)
 {
     if (criteria == m_filter.criteria()) return;
     beginResetModel();
+    m_workers.reset();
     m_filter = LogFilter(criteria);
     m_index.clear();
     m_tested = 0;
@@ -207,8 +216,25 @@ void TrafficLogModel::filterSlice()
     if (!filtering()) return;
     QElapsedTimer clock;
     clock.start();
-    while (m_tested < m_store.size() && std::chrono::milliseconds(clock.elapsed()) < kFilterSlice)
-        testFrames(std::min(m_store.size(), m_tested + kFramesBetweenClockReads));
+    const auto sliceLeft = [&] {
+        return std::chrono::nanoseconds(kFilterSlice) - std::chrono::nanoseconds(clock.nsecsElapsed());
+    };
+    if (searchesText()) {
+        if (!m_workers) {
+            m_workers = std::make_unique<FilterWorkers>(m_filter.criteria(), WorkerCount());
+            m_givenToWorkers = m_tested;
+        }
+        while (filtering() && sliceLeft() > 0ns) {
+            feedWorkers();
+            auto result = m_workers->takeOldest(sliceLeft());
+            if (!result) break;
+            takeWorkerResult(std::move(*result));
+        }
+        if (!filtering()) m_workers.reset();
+    } else {
+        while (m_tested < m_store.size() && sliceLeft() > 0ns)
+            testFrames(std::min(m_store.size(), m_tested + kFramesBetweenClockReads));
+    }
     flush();
     emit filterProgress(m_tested, m_store.size());
     if (filtering()) {
@@ -217,8 +243,33 @@ void TrafficLogModel::filterSlice()
     }
 }
 
+void TrafficLogModel::feedWorkers()
+{
+    while (m_givenToWorkers < m_store.size() && m_workers->pending() < kBatchesPerWorker * WorkerCount()) {
+        const std::size_t end = std::min(m_store.size(), m_givenToWorkers + kWorkerBatch);
+        std::vector<FilterWorkers::Frame> frames;
+        frames.reserve(end - m_givenToWorkers);
+        for (std::size_t frame = m_givenToWorkers; frame < end; ++frame) {
+            const auto bytes = m_store.bytes(frame);
+            frames.push_back({bytes.data(), static_cast<std::uint32_t>(bytes.size()), m_store.frameClass(frame)});
+        }
+        m_workers->submit(static_cast<std::uint32_t>(m_givenToWorkers), std::move(frames));
+        m_givenToWorkers = end;
+    }
+}
+
+void TrafficLogModel::takeWorkerResult(FilterWorkers::Result result)
+{
+    for (const std::uint32_t frame : result.passed) m_index.append(frame, rowsOf(frame));
+    m_tested = result.end;
+}
+
 void TrafficLogModel::finishFiltering()
 {
+    if (m_workers) {
+        while (auto result = m_workers->takeOldest(std::chrono::hours(1))) takeWorkerResult(std::move(*result));
+        m_workers.reset();
+    }
     testFrames(m_store.size());
     flush();
     emit filterProgress(m_tested, m_store.size());

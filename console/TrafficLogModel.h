@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/FilterWorkers.h"
 #include "console/FrameIndex.h"
 #include "console/FrameStore.h"
 #include "console/LogFilter.h"
@@ -30,7 +31,8 @@ namespace orvek {
 //
 // A filter shows only some frames, each with both its lines: the frames shown are an index
 // of frame numbers, extended as frames arrive and rebuilt in slices after the filter changes,
-// so that the event loop keeps running over millions of frames.
+// so that the event loop keeps running over millions of frames. A text search, which decodes
+// every frame, is rebuilt by worker threads while the event loop takes their results in order.
 class TrafficLogModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -111,6 +113,10 @@ private:
     void append(std::int64_t msecsSinceEpoch, std::span<const std::uint8_t> frame, FrameDirection direction);
     void testFrames(std::size_t until);
     void filterSlice();
+    bool searchesText() const { return m_filter.criteria().onlyMatches && !m_filter.criteria().text.empty(); }
+    // Gives the workers frames up to the last one logged, a few batches ahead.
+    void feedWorkers();
+    void takeWorkerResult(FilterWorkers::Result result);
     bool showsEverything() const { return m_filter.criteria().showsEverything(); }
     int rowsOf(std::size_t frame) const
     {
@@ -126,11 +132,14 @@ private:
     ChunkedArray<std::uint32_t> m_firstRow;  // every frame's first row when nothing is filtered
     FramePairing m_pairing;
     LogFilter m_filter;
-    FrameIndex m_index;       // the frames shown while filtering
+    FrameIndex m_index;        // the frames shown while filtering
     std::size_t m_tested = 0;  // frames the filter has tested
+    // While a text search catches up: the workers, and the frames given to them so far.
+    std::unique_ptr<FilterWorkers> m_workers;
+    std::size_t m_givenToWorkers = 0;
 
-    int m_rowCount = 0;      // rows of every frame logged, queued ones included
-    int m_insertedRows = 0;  // rows the views have been told about
+    int m_rowCount = 0;                 // rows of every frame logged, queued ones included
+    int m_insertedRows = 0;             // rows the views have been told about
     std::size_t m_announcedFrames = 0;  // frames logged when countsChanged was last emitted
     bool m_flushQueued = false;
     QElapsedTimer m_sinceFlush;

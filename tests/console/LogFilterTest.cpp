@@ -1,6 +1,8 @@
+#include "console/FilterWorkers.h"
 #include "console/Markup.h"
 #include "console/TrafficLogModel.h"
 #include "decoding/DecodeFrame.h"
+#include "decoding/FrameClass.h"
 #include "protocol/LogLines.h"
 
 #include <QAbstractItemModelTester>
@@ -54,7 +56,8 @@ std::vector<LoggedFrame> RandomLog(unsigned seed, int count)
             case 1:
             case 2: {
                 const std::uint32_t id = transponders[pick(4)];
-                Bytes payload{26, 3, 4, 10, 11, static_cast<std::uint8_t>(pick(60)), 0, 0, 0, static_cast<std::uint8_t>(i)};
+                Bytes payload{
+                    26, 3, 4, 10, 11, static_cast<std::uint8_t>(pick(60)), 0, 0, 0, static_cast<std::uint8_t>(i)};
                 for (const int shift : {24, 16, 8, 0}) payload.push_back(static_cast<std::uint8_t>(id >> shift));
                 for (const std::uint8_t byte : {0, 0, 1, 2, 0, 5, 0, 0, 0}) payload.push_back(byte);
                 log.push_back({TrafficLogModel::Kind::Received, Frame(pick(2) ? 80 : 90, payload, good)});
@@ -69,10 +72,12 @@ std::vector<LoggedFrame> RandomLog(unsigned seed, int count)
                                Frame(static_cast<std::uint8_t>(1 + pick(20)), {}, true)});
                 break;
             case 5:
-                log.push_back({TrafficLogModel::Kind::Received, Frame(133, {26, 3, 4, 2, 10, 11, 12, 0, 0, 0, 0}, good)});
+                log.push_back(
+                    {TrafficLogModel::Kind::Received, Frame(133, {26, 3, 4, 2, 10, 11, 12, 0, 0, 0, 0}, good)});
                 break;
             case 6:
-                log.push_back({TrafficLogModel::Kind::Received, Frame(255, {4, static_cast<std::uint8_t>(pick(7)), 0}, good)});
+                log.push_back(
+                    {TrafficLogModel::Kind::Received, Frame(255, {4, static_cast<std::uint8_t>(pick(7)), 0}, good)});
                 break;
             default:
                 log.push_back({TrafficLogModel::Kind::Received, Frame(pick(2) ? 83 : 85, {0, 0, 0x1B, 0x59}, good)});
@@ -101,12 +106,18 @@ bool Passes(const LoggedFrame& frame, const LogFilterCriteria& criteria)
     if (frame.kind == TrafficLogModel::Kind::NotSent) frameClass = kNotSent;
     const std::uint8_t code = frame.bytes[1];
     if (frame.kind == TrafficLogModel::Kind::Received) {
-        if (code == 80 || code == 90) frameClass = kPassing;
-        else if (code == 81) frameClass = kStatus;
-        else if (code == 83 || code == 85) frameClass = kOtherReport;
-        else if (code == 255) frameClass = kErrorReply;
-        else frameClass = kReply;
-        if (ChecksumField(frame.bytes) != FrameSum(frame.bytes, 1, frame.bytes.size() - 7)) frameClass |= kChecksumMismatch;
+        if (code == 80 || code == 90)
+            frameClass = kPassing;
+        else if (code == 81)
+            frameClass = kStatus;
+        else if (code == 83 || code == 85)
+            frameClass = kOtherReport;
+        else if (code == 255)
+            frameClass = kErrorReply;
+        else
+            frameClass = kReply;
+        if (ChecksumField(frame.bytes) != FrameSum(frame.bytes, 1, frame.bytes.size() - 7))
+            frameClass |= kChecksumMismatch;
     }
     if ((frameClass & criteria.classes) == 0) return false;
     if (!criteria.onlyMatches || criteria.text.empty()) return true;
@@ -227,6 +238,108 @@ TEST(LogFilterModelTest, ClearingTheFilterShowsEveryFrameAgainAndClearEmptiesThe
     EXPECT_EQ(ShownFrames(model).size(), Passes(log[0], Only(kPassing)) ? 1u : 0u);
 }
 
+std::vector<std::size_t> Expected(const std::vector<LoggedFrame>& log, std::size_t count,
+                                  const LogFilterCriteria& criteria)
+{
+    std::vector<std::size_t> expected;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (Passes(log[i], criteria)) expected.push_back(i);
+    }
+    return expected;
+}
+
+// A text search over a long log goes to worker threads in batches while frames keep coming,
+// the filter changes half-way and the log is cleared under it: the frames shown must stay
+// those of the straightforward filter, in order, and nothing freed may be read.
+TEST(LogFilterModelTest, TextSearchOverManyBatchesKeepsUpWithTheLog)
+{
+    const auto log = RandomLog(17, 50'000);
+    const LogFilterCriteria transponder{kAll, "123456", true};
+    const LogFilterCriteria errors{kAll, "errore", true};
+    TrafficLogModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    std::size_t appended = 0;
+    for (; appended < 30'000; ++appended) Append(model, log[appended], static_cast<std::int64_t>(appended));
+    model.setFilter(transponder);
+    while (model.filtering()) {
+        QCoreApplication::processEvents();
+        for (const std::size_t end = std::min(log.size(), appended + 500); appended < end; ++appended)
+            Append(model, log[appended], static_cast<std::int64_t>(appended));
+    }
+    for (; appended < log.size(); ++appended) Append(model, log[appended], static_cast<std::int64_t>(appended));
+    model.flush();
+    EXPECT_EQ(ShownFrames(model), Expected(log, log.size(), transponder));
+
+    model.setFilter(errors);
+    QCoreApplication::processEvents();
+    model.setFilter(transponder);
+    QCoreApplication::processEvents();
+    model.finishFiltering();
+    EXPECT_EQ(ShownFrames(model), Expected(log, log.size(), transponder));
+
+    model.setFilter(errors);
+    QCoreApplication::processEvents();
+    model.clear();
+    EXPECT_EQ(model.rowCount(), 0);
+    for (std::size_t i = 0; i < 20'000; ++i) Append(model, log[i], static_cast<std::int64_t>(i));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.filtering(); }));
+    model.flush();
+    EXPECT_EQ(ShownFrames(model), Expected(log, 20'000, errors));
+}
+
+// Results come back batch by batch in the order given, whichever worker ends first; and the
+// workers stop with batches still waiting, once those under way are done.
+TEST(FilterWorkersTest, ResultsComeBackInOrderAndStoppingLeavesTheRest)
+{
+    const auto log = RandomLog(23, 40'000);
+    FrameStore store;
+    for (const LoggedFrame& frame : log) {
+        const FrameDirection direction = frame.kind == TrafficLogModel::Kind::Received ? FrameDirection::Received
+                                         : frame.kind == TrafficLogModel::Kind::Sent   ? FrameDirection::Sent
+                                                                                       : FrameDirection::NotSent;
+        store.append(0, frame.bytes, ClassifyFrame(direction, frame.bytes));
+    }
+    const LogFilterCriteria criteria{kPassing | kReply, "7001", true};
+    LogFilter one(criteria);
+    std::vector<std::uint32_t> expected;
+    for (std::size_t i = 0; i < store.size(); ++i) {
+        if (one.passes(store, i)) expected.push_back(static_cast<std::uint32_t>(i));
+    }
+    ASSERT_FALSE(expected.empty());
+
+    constexpr std::size_t kBatch = 1'000;
+    const auto submitAll = [&](FilterWorkers& workers) {
+        for (std::size_t first = 0; first < store.size(); first += kBatch) {
+            std::vector<FilterWorkers::Frame> frames;
+            for (std::size_t i = first; i < std::min(store.size(), first + kBatch); ++i) {
+                const auto bytes = store.bytes(i);
+                frames.push_back({bytes.data(), static_cast<std::uint32_t>(bytes.size()), store.frameClass(i)});
+            }
+            workers.submit(static_cast<std::uint32_t>(first), std::move(frames));
+        }
+    };
+    {
+        FilterWorkers workers(criteria, 3);
+        submitAll(workers);
+        std::vector<std::uint32_t> passed;
+        std::size_t end = 0;
+        while (auto result = workers.takeOldest(std::chrono::minutes(1))) {
+            EXPECT_EQ(result->end, std::min(store.size(), end + kBatch));
+            end = result->end;
+            passed.insert(passed.end(), result->passed.begin(), result->passed.end());
+        }
+        EXPECT_EQ(end, store.size());
+        EXPECT_EQ(passed, expected);
+        EXPECT_EQ(workers.pending(), 0u);
+    }
+    {
+        FilterWorkers workers(criteria, 2);
+        submitAll(workers);
+        ASSERT_TRUE(workers.takeOldest(std::chrono::minutes(1)).has_value());
+        EXPECT_GT(workers.pending(), 0u);
+    }  // must return, not wait for every batch or read a batch that is gone
+}
+
 // Folding decoded lines while a filter is on keeps every shown frame's lines together.
 TEST(LogFilterModelTest, CollapsingUnderAFilterKeepsFramesAndTheirLines)
 {
@@ -248,7 +361,8 @@ TEST(LogFilterModelTest, CollapsingUnderAFilterKeepsFramesAndTheirLines)
     model.setAllExpanded(true);
     EXPECT_EQ(model.rowCount(), rows);
     EXPECT_EQ(ShownFrames(model), shown);
-    for (std::size_t k = 0; k < shown.size(); k += 5) EXPECT_EQ(model.frameOfRow(model.firstRowOfFrame(shown[k])), shown[k]);
+    for (std::size_t k = 0; k < shown.size(); k += 5)
+        EXPECT_EQ(model.frameOfRow(model.firstRowOfFrame(shown[k])), shown[k]);
 }
 
 // Counters and "N di M frame" hear of frames that the filter hides too.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -159,9 +160,9 @@ bool Expanded(const QModelIndex& index) { return index.data(TrafficLogModel::Exp
 struct ExpanderKeyCase {
     const char* name;
     Qt::Key key;
-    int current;              // in 50 expanded passings; row 9 collapsed first when collapsedFirst
+    int current;  // in 50 expanded passings; row 9 collapsed first when collapsedFirst
     bool collapsedFirst;
-    bool expandedAfter;       // the state of frame 4 (rows 8 and 9) after the key
+    bool expandedAfter;  // the state of frame 4 (rows 8 and 9) after the key
     int currentAfter;
     bool scrollsSideways;
 };
@@ -187,8 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, TrafficLogExpanderKeyTest,
     ::testing::Values(ExpanderKeyCase{"LeftCollapses", Qt::Key_Left, 8, false, false, 8, false},
                       ExpanderKeyCase{"MinusCollapses", Qt::Key_Minus, 8, false, false, 8, false},
-                      ExpanderKeyCase{"LeftOnTheDecodedLineCollapsesItsFrame", Qt::Key_Left, 9, false, false, 8,
-                                      false},
+                      ExpanderKeyCase{"LeftOnTheDecodedLineCollapsesItsFrame", Qt::Key_Left, 9, false, false, 8, false},
                       ExpanderKeyCase{"RightExpands", Qt::Key_Right, 8, true, true, 8, false},
                       ExpanderKeyCase{"PlusExpands", Qt::Key_Plus, 8, true, true, 8, false},
                       ExpanderKeyCase{"LeftWhenCollapsedScrolls", Qt::Key_Left, 8, true, false, 8, false},
@@ -206,9 +206,9 @@ TEST_F(TrafficLogViewTest, ClickOnTheExpanderTogglesWithoutSelecting)
     EXPECT_FALSE(Expanded(m_model.index(2)));
     EXPECT_EQ(m_model.rowCount(), 19);
     EXPECT_EQ(currentRow(), 5);
-    EXPECT_NE(render().copy(0, 2 * TrafficLogView::kRowHeight, TrafficLogView::kIndentation, TrafficLogView::kRowHeight),
-              expandedLook.copy(0, 2 * TrafficLogView::kRowHeight, TrafficLogView::kIndentation,
-                                TrafficLogView::kRowHeight));
+    EXPECT_NE(
+        render().copy(0, 2 * TrafficLogView::kRowHeight, TrafficLogView::kIndentation, TrafficLogView::kRowHeight),
+        expandedLook.copy(0, 2 * TrafficLogView::kRowHeight, TrafficLogView::kIndentation, TrafficLogView::kRowHeight));
 
     QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, expander);
     EXPECT_TRUE(Expanded(m_model.index(2)));
@@ -223,7 +223,7 @@ TEST_F(TrafficLogViewTest, ClickOnTheExpanderTogglesWithoutSelecting)
 TEST_F(TrafficLogViewTest, CollapseAllAndExpandAllKeepTheCurrentFrameAndTheTopFrame)
 {
     appendPassings(100);
-    makeCurrent(61);  // the decoded line of frame 30
+    makeCurrent(61);                                                            // the decoded line of frame 30
     m_view.verticalScrollBar()->setValue(40 * TrafficLogView::kRowHeight + 5);  // frame 20 at the top
     m_view.collapseAll();
     EXPECT_EQ(m_model.rowCount(), 100);
@@ -353,6 +353,42 @@ TEST_F(TrafficLogViewTest, BackgroundRunsAreFilled)
     for (int x = 0; x < image.width(); ++x)
         fuchsia |= QColor(image.pixel(x, childTop + TrafficLogView::kRowHeight / 2)) == QColor(255, 0, 255);
     EXPECT_TRUE(fuchsia);
+}
+
+// A found transponder ID is light green on green in the line: on the match's yellow it must be
+// drawn dark to be read.
+TEST_F(TrafficLogViewTest, FoundTextIsDarkOnTheMatchColour)
+{
+    m_view.resize(1600, m_view.height());
+    appendPassings(1);
+    auto* delegate = qobject_cast<MarkupDelegate*>(m_view.itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    delegate->setHighlight(QStringLiteral("123456"));
+    const QImage image = render();
+    const int childTop = TrafficLogView::kRowHeight;
+    const int rowBottom = childTop + TrafficLogView::kRowHeight;
+    // The match's extent: from its first yellow pixel to its last.
+    int left = image.width();
+    int right = -1;
+    for (int y = childTop; y < rowBottom; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (QColor(image.pixel(x, y)) != QColor(255, 230, 0)) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    ASSERT_GE(right, left) << "the match is not marked";
+    int dark = 0;
+    int lightGreen = 0;
+    for (int y = childTop; y < rowBottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            const QColor pixel(image.pixel(x, y));
+            dark += pixel.lightness() < 80;
+            lightGreen += pixel.green() > 200 && pixel.blue() > 120 && pixel.red() < 200;
+        }
+    }
+    EXPECT_GT(dark, 20) << "the found text is not drawn dark";
+    EXPECT_EQ(lightGreen, 0) << "part of the found ID is still light green";
 }
 
 }  // namespace
