@@ -66,22 +66,21 @@ ReceivedFrame ReaderFrame(std::uint32_t n)
     return frame;
 }
 
-// Gives back the longest time one append took, with the insertion that follows it every
-// hundred frames as the event loop would do it, in milliseconds.
-double FillModel(TrafficLogModel& model, std::int64_t frames)
+// Fills the log with a turn of the event loop every hundred frames (where the model inserts
+// its queued rows when they are due); with appendMs, writes there how long each append took,
+// its turn included.
+void FillModel(TrafficLogModel& model, std::int64_t frames, std::vector<float>* appendMs = nullptr)
 {
     constexpr std::int64_t kFramesPerTurn = 100;
-    std::int64_t longest = 0;
     QElapsedTimer clock;
     for (std::int64_t i = 0; i < frames; ++i) {
         const ReceivedFrame frame = ReaderFrame(static_cast<std::uint32_t>(i));
         clock.start();
         model.appendReceived(kFirstFrameMsecs + i * 50, frame);
-        if (i % kFramesPerTurn == 0) model.flush();
-        longest = std::max<std::int64_t>(longest, clock.nsecsElapsed());
+        if (i % kFramesPerTurn == 0) QCoreApplication::processEvents();
+        if (appendMs) (*appendMs)[static_cast<std::size_t>(i)] = static_cast<float>(clock.nsecsElapsed() / 1e6);
     }
     model.flush();
-    return static_cast<double>(longest) / 1e6;
 }
 
 template <typename View>
@@ -112,15 +111,31 @@ void BM_TrafficLogView(benchmark::State& state)
 {
     const std::int64_t frames = state.range(0);
     QImage image = ScreenImage();
+    std::vector<float> appendMs(static_cast<std::size_t>(frames));
+    std::vector<float> againMs(static_cast<std::size_t>(frames));
     const double heapBefore = HeapInUse();
     QElapsedTimer fill;
     fill.start();
     auto model = std::make_unique<TrafficLogModel>();
-    state.counters["longest_append_ms"] = FillModel(*model, frames);
+    FillModel(*model, frames, &appendMs);
+    state.counters["fill_s"] = fill.elapsed() / 1000.0;
+    // This machine stops now and then for tens of milliseconds, at a different frame each time:
+    // the log's own stall is the longest append that was slow in both of two fills.
+    {
+        TrafficLogModel again;
+        FillModel(again, frames, &againMs);
+    }
+    float longest = 0;
+    float longestEither = 0;
+    for (std::size_t i = 0; i < appendMs.size(); ++i) {
+        longest = std::max(longest, std::min(appendMs[i], againMs[i]));
+        longestEither = std::max({longestEither, appendMs[i], againMs[i]});
+    }
+    state.counters["longest_append_ms"] = longest;
+    state.counters["longest_append_either_fill_ms"] = longestEither;
     auto view = std::make_unique<TrafficLogView>();
     view->setModel(model.get());
     ShowScreen(*view);
-    state.counters["fill_s"] = fill.elapsed() / 1000.0;
     PaintAtTheEnd(state, *view, image);
     const double heapGrowth = HeapInUse() - heapBefore;
     state.counters["heap_MB"] = heapGrowth / 1e6;
