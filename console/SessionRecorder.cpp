@@ -11,6 +11,10 @@ namespace orvek {
 
 namespace {
 
+using namespace std::chrono_literals;
+
+constexpr auto kCountInterval = 1000ms;
+
 QString Reason(const SessionError& error, const QString& folder)
 {
     using Kind = SessionError::Kind;
@@ -69,6 +73,7 @@ void SessionRecorder::start(LinkKind link, const QString& address)
     }
     m_fileName = name;
     m_committedFrames = 0;
+    m_sinceCountShown.invalidate();
     m_queued.clear();
     m_queued.facts = {{std::string(fact::kProgram), m_program.toStdString()},
                       {std::string(fact::kStarted), IsoUtcTime(now.toMSecsSinceEpoch())},
@@ -178,8 +183,11 @@ void SessionRecorder::takeWriterReport()
         fail(Reason(*joinWriter(), m_folder));
         return;
     }
-    if (written != m_committedFrames) {
+    // The writer reports every commit interval, so a count held back here is said at a later one.
+    const bool countDue = !m_sinceCountShown.isValid() || m_sinceCountShown.hasExpired(kCountInterval.count());
+    if (written != m_committedFrames && countDue) {
         m_committedFrames = written;
+        m_sinceCountShown.start();
         emit statusChanged();
     }
 }

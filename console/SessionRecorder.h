@@ -2,6 +2,7 @@
 
 #include "session/SessionWriter.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -47,7 +48,8 @@ public:
     QString statusText() const;
 
 signals:
-    // Recording started, stopped or failed, or frames were committed.
+    // Recording started, stopped or failed, or frames were committed (said at most once a
+    // second: a new count relays out the whole status bar).
     void statusChanged();
     // An Italian sentence for the operator; once per fault.
     void failed(const QString& message);
@@ -81,6 +83,7 @@ private:
     QString m_fileName;
     QString m_fault;
     std::int64_t m_committedFrames = 0;
+    QElapsedTimer m_sinceCountShown;
 
     std::thread m_writerThread;
     // Guards everything below, shared with the writer thread.

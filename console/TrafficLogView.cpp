@@ -24,6 +24,13 @@ TrafficLogView::TrafficLogView(QWidget* parent) : QAbstractItemView(parent)
     setEditTriggers(NoEditTriggers);
     setVerticalScrollMode(ScrollPerPixel);
     setHorizontalScrollMode(ScrollPerPixel);
+    // New rows move the vertical scroll bar many times a second; a bar that paints all of
+    // itself spares the widgets behind it a repaint each time. Bars that fade over the
+    // content do not.
+    if (!style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this)) {
+        verticalScrollBar()->setAttribute(Qt::WA_OpaquePaintEvent);
+        horizontalScrollBar()->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 }
 
 int TrafficLogView::rows() const { return model() ? model()->rowCount(rootIndex()) : 0; }

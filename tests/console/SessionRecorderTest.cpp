@@ -43,6 +43,22 @@ protected:
     QSignalSpy m_failed{&m_recorder, &SessionRecorder::failed};
 };
 
+// Frames at line rate are committed four times a second; the count in the status bar moves at
+// most once a second (each new text relays out the whole bar), and catches up in the end.
+TEST_F(SessionRecorderTest, TheCountIsSaidAtMostOnceASecond)
+{
+    m_recorder.start(LinkKind::Serial, "ttyUSB0");
+    QSignalSpy said(&m_recorder, &SessionRecorder::statusChanged);
+    constexpr int kFrames = 25;
+    for (int i = 0; i < kFrames; ++i) {
+        m_recorder.record(1000 + i, Direction::Received, kFrame);
+        QTest::qWait(100);
+    }
+    EXPECT_LE(said.count(), 4) << "over 2.5 s of frames";
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.statusText().endsWith(QString("(%1 frame)").arg(kFrames)), 3000);
+    m_recorder.stop();
+}
+
 TEST_F(SessionRecorderTest, OneFilePerLinkUpWithEveryFrameAndTheLinkFacts)
 {
     m_recorder.start(LinkKind::Serial, "ttyUSB0");
@@ -114,7 +130,8 @@ TEST_F(SessionRecorderTest, SwitchedOffStartsNothing)
 struct Fault {
     const char* name;
     // Spoils the recording in progress (or, before start, the folder); gives back how to mend it.
-    std::function<std::function<void()>(SessionRecorderTest&, const std::string& folder, const std::string& file)> spoil;
+    std::function<std::function<void()>(SessionRecorderTest&, const std::string& folder, const std::string& file)>
+        spoil;
     bool beforeStart;
     const char* reason;
 };

@@ -107,6 +107,39 @@ TEST_F(TrafficLogViewTest, AppendingMovesNeitherSelectionNorScrollBars)
     EXPECT_EQ(m_view.horizontalScrollBar()->value(), horizontal);
 }
 
+// Rows added below the view move only the scroll bar: the view's lines are not repainted, nor
+// anything behind the bar.
+TEST(TrafficLogViewRepaint, RowsBelowTheViewRepaintOnlyTheScrollBar)
+{
+    QWidget window;
+    TrafficLogModel model;
+    auto* view = new TrafficLogView(&window);
+    view->setModel(&model);
+    view->setGeometry(0, 0, 400, 12 * TrafficLogView::kRowHeight);
+    window.resize(400, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (int i = 0; i < 40; ++i) model.appendReceived(i, Passing(1));
+    model.flush();
+    QTest::qWait(50);
+
+    CountingPaints windowPaints;
+    CountingPaints viewPaints;
+    CountingPaints linePaints;
+    CountingPaints barPaints;
+    window.installEventFilter(&windowPaints);
+    view->installEventFilter(&viewPaints);
+    view->viewport()->installEventFilter(&linePaints);
+    view->verticalScrollBar()->installEventFilter(&barPaints);
+    for (int i = 0; i < 10; ++i) model.appendReceived(i, Passing(1));
+    model.flush();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return barPaints.paints > 0; }));
+    QTest::qWait(50);
+    EXPECT_EQ(linePaints.paints, 0);
+    EXPECT_EQ(viewPaints.paints, 0);
+    EXPECT_EQ(windowPaints.paints, 0);
+}
+
 TEST_F(TrafficLogViewTest, AtTheEndAppendingDoesNotFollowTheNewLines)
 {
     appendPassings(50);
