@@ -1,8 +1,9 @@
 // Filters over a traffic log of N frames (10,000,000 unless ORVEK_BENCH_FRAMES says otherwise):
 // the log's own filter index beside QSortFilterProxyModel over the same model with the same
 // filters (a class of frames; a transponder ID in the frame's text, both lines of a frame kept
-// together). Prints time, heap per frame of the log, the longest wait of the event loop, and
-// the paint time of one filtered screen at 1,000 frames and at N.
+// together). Prints time, heap per frame of the log, the longest wait of the event loop, the
+// paint time of one filtered screen at 1,000 frames and at N, and the time F3 takes to find
+// nothing in N frames.
 #include "console/TrafficLogModel.h"
 #include "console/TrafficLogView.h"
 
@@ -223,6 +224,11 @@ int Main(std::int64_t frames)
     OwnFilter(model, passings);
     const double paintLarge = PaintMs(model);
     model.setFilter({});
+    // F3 with a text that no frame holds: the longest wait for the next match.
+    QElapsedTimer find;
+    find.start();
+    const bool found = model.findText("no such text", -1, true).has_value();
+    std::printf("find (F3) over every frame, no match: %.3f s%s\n", find.nsecsElapsed() / 1e9, found ? " (found?)" : "");
 
     const Run proxyKind = ProxyFilter(model, frame_class::kReply, {});
     Print("QSortFilterProxyModel, kind (replies)", proxyKind);

@@ -330,15 +330,33 @@ std::optional<int> TrafficLogModel::rowOfFrame(std::size_t frame) const
 
 std::optional<std::size_t> TrafficLogModel::findText(const std::string& text, std::int64_t from, bool forward) const
 {
-    LogFilter search(LogFilterCriteria{frame_class::kAll, text, true});
-    const std::uint8_t classes = m_filter.criteria().classes;
+    if (text.empty()) return std::nullopt;
+    // Batches go to the workers in the order of the search, so the first one holding a match
+    // holds the next match. Over millions of frames this keeps the wait for F3 short.
+    FilterWorkers workers({m_filter.criteria().classes, text, true}, WorkerCount());
     const auto count = static_cast<std::int64_t>(m_store.size());
-    for (std::int64_t frame = forward ? from + 1 : from - 1; frame >= 0 && frame < count; frame += forward ? 1 : -1) {
-        const auto at = static_cast<std::size_t>(frame);
-        if ((m_store.frameClass(at) & classes) == 0) continue;
-        if (search.matchesText(m_store.bytes(at), m_store.frameClass(at))) return at;
+    // Frames [low, high) not yet given out.
+    std::int64_t low = forward ? std::max<std::int64_t>(from + 1, 0) : 0;
+    std::int64_t high = forward ? count : std::min(from, count);
+    const auto giveBatch = [&] {
+        const std::int64_t size = std::min<std::int64_t>(high - low, kWorkerBatch);
+        const std::int64_t first = forward ? low : high - size;
+        std::vector<FilterWorkers::Frame> frames;
+        frames.reserve(static_cast<std::size_t>(size));
+        for (std::int64_t frame = first; frame < first + size; ++frame) {
+            const auto at = static_cast<std::size_t>(frame);
+            const auto bytes = m_store.bytes(at);
+            frames.push_back({bytes.data(), static_cast<std::uint32_t>(bytes.size()), m_store.frameClass(at)});
+        }
+        workers.submit(static_cast<std::uint32_t>(first), std::move(frames));
+        (forward ? low : high) += forward ? size : -size;
+    };
+    for (;;) {
+        while (low < high && workers.pending() < kBatchesPerWorker * WorkerCount()) giveBatch();
+        const std::optional<FilterWorkers::Result> result = workers.takeOldest(std::chrono::hours(1));
+        if (!result) return std::nullopt;
+        if (!result->passed.empty()) return forward ? result->passed.front() : result->passed.back();
     }
-    return std::nullopt;
 }
 
 std::size_t TrafficLogModel::memoryBytes() const

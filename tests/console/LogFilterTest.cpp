@@ -397,5 +397,34 @@ TEST(LogFilterModelTest, FindTextGoesBothWaysAndStopsAtTheEnds)
     EXPECT_EQ(model.findText("7001", static_cast<std::int64_t>(model.frameCount()), false), matches.back());
 }
 
+// Two matches thousands of frames apart, in different batches of the search: F3 and Shift+F3
+// find each in turn from either side, and nothing past the last; a kind not shown is skipped.
+TEST(LogFilterModelTest, FindTextAcrossBatches)
+{
+    constexpr std::size_t kFrames = 20'000;
+    const std::size_t matches[] = {9'000, 15'000};
+    const LoggedFrame status{TrafficLogModel::Kind::Received,
+                             Frame(81, {26, 3, 4, 10, 11, 12, 0, 0, 0, 1, 3, 45, 0, 20, 126, 0, 23, 1}, true)};
+    const LoggedFrame passing{
+        TrafficLogModel::Kind::Received,
+        Frame(80, {26, 3, 4, 10, 11, 12, 0, 0, 0, 7, 0, 1, 0xE2, 0x40, 0, 0, 1, 2, 0, 5, 0, 0, 0}, true)};
+    TrafficLogModel model;
+    for (std::size_t i = 0; i < kFrames; ++i) {
+        const bool match = i == matches[0] || i == matches[1];
+        Append(model, match ? passing : status, static_cast<std::int64_t>(i));
+    }
+    const auto at = [](std::size_t frame) { return static_cast<std::int64_t>(frame); };
+    EXPECT_EQ(model.findText("123456", -1, true), matches[0]);
+    EXPECT_EQ(model.findText("123456", at(matches[0]), true), matches[1]);
+    EXPECT_EQ(model.findText("123456", at(matches[1]), true), std::nullopt);
+    EXPECT_EQ(model.findText("123456", at(kFrames), false), matches[1]);
+    EXPECT_EQ(model.findText("123456", at(matches[1]), false), matches[0]);
+    EXPECT_EQ(model.findText("123456", at(matches[0]), false), std::nullopt);
+    EXPECT_EQ(model.findText("", -1, true), std::nullopt);
+    model.setFilter(Only(kStatus));
+    model.finishFiltering();
+    EXPECT_EQ(model.findText("123456", -1, true), std::nullopt);
+}
+
 }  // namespace
 }  // namespace orvek
