@@ -18,15 +18,17 @@ std::uint32_t FrameStore::append(std::int64_t msecsSinceEpoch, std::span<const s
     const std::size_t chunk = m_byteEnd >> kByteChunkBits;
     if (chunk == m_byteChunks.size()) m_byteChunks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kByteChunkSize));
     if (length > 0) std::memcpy(m_byteChunks[chunk].get() + offset, frame.data(), length);
-    const std::uint64_t place = std::uint64_t{m_byteEnd} << kPositionShift | std::uint64_t{frameClass} << 16 | length;
+    const std::uint64_t place = std::uint64_t{m_byteEnd} << kPositionShift | length;
     m_byteEnd += length;
     m_records.push_back({msecsSinceEpoch, place});
+    m_classes.push_back(frameClass);
     return static_cast<std::uint32_t>(m_records.size() - 1);
 }
 
 void FrameStore::clear()
 {
     m_records.clear();
+    m_classes.clear();
     std::vector<std::unique_ptr<std::uint8_t[]>>().swap(m_byteChunks);
     m_byteEnd = 0;
 }
@@ -47,7 +49,7 @@ void FrameStore::setCollapsed(std::size_t frame, bool collapsed)
 
 std::size_t FrameStore::memoryBytes() const
 {
-    return m_records.capacityBytes() + m_byteChunks.size() * kByteChunkSize;
+    return m_records.capacityBytes() + m_classes.capacityBytes() + m_byteChunks.size() * kByteChunkSize;
 }
 
 }  // namespace orvek

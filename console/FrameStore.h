@@ -7,9 +7,10 @@
 
 namespace orvek {
 
-// The log's frames as compact records: time stamp, class bits and where the bytes lie. Bytes
-// go into 1 MiB chunks that a frame never straddles, records into chunks of their own, so
-// appending never copies what is held. About 16 bytes a frame besides its bytes.
+// The log's frames as compact records: time stamp and where the bytes lie, and apart from them
+// the class bits, a byte a frame, which a filter by kind reads alone. Bytes go into 1 MiB
+// chunks that a frame never straddles, records and classes into chunks of their own, so
+// appending never copies what is held. About 17 bytes a frame besides its bytes.
 class FrameStore {
 public:
     static constexpr std::size_t kLargestFrame = 0xFFFF;
@@ -21,7 +22,7 @@ public:
     std::size_t size() const { return m_records.size(); }
     std::span<const std::uint8_t> bytes(std::size_t frame) const;
     std::int64_t msecs(std::size_t frame) const { return m_records[frame].msecs; }
-    std::uint8_t frameClass(std::size_t frame) const { return static_cast<std::uint8_t>(m_records[frame].place >> 16); }
+    std::uint8_t frameClass(std::size_t frame) const { return m_classes[frame]; }
     // A received frame's decoded line folded away.
     bool collapsed(std::size_t frame) const { return (m_records[frame].place & kCollapsedBit) != 0; }
     void setCollapsed(std::size_t frame, bool collapsed);
@@ -35,14 +36,14 @@ private:
 
     struct Record {
         std::int64_t msecs;
-        // Bits 25 and up: position of the first byte; 24: collapsed; 16 to 23: class; 0 to 15:
-        // length.
+        // Bits 25 and up: position of the first byte; 24: collapsed; 0 to 15: length.
         std::uint64_t place;
     };
     static constexpr unsigned kPositionShift = 25;
     static constexpr std::uint64_t kCollapsedBit = std::uint64_t{1} << 24;
 
     ChunkedArray<Record> m_records;
+    ChunkedArray<std::uint8_t> m_classes;
     std::vector<std::unique_ptr<std::uint8_t[]>> m_byteChunks;
     std::size_t m_byteEnd = 0;  // position after the last frame's bytes
 };

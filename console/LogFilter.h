@@ -30,10 +30,8 @@ public:
     explicit LogFilter(LogFilterCriteria criteria = {});
 
     const LogFilterCriteria& criteria() const { return m_criteria; }
-    bool passes(const FrameStore& store, std::size_t frame)
-    {
-        return passes(store.bytes(frame), store.frameClass(frame));
-    }
+    // Reads the frame's bytes only when its class passes and there is text to match.
+    bool passes(const FrameStore& store, std::size_t frame);
     bool passes(std::span<const std::uint8_t> frame, std::uint8_t frameClass);
     bool matchesText(std::span<const std::uint8_t> frame, std::uint8_t frameClass);
 
