@@ -1,9 +1,9 @@
 // Filters over a traffic log of N frames (10,000,000 unless ORVEK_BENCH_FRAMES says otherwise):
 // the log's own filter index beside QSortFilterProxyModel over the same model with the same
 // filters (a class of frames; a transponder ID in the frame's text, both lines of a frame kept
-// together). Prints time, heap per frame of the log, the longest wait of the event loop, the
-// paint time of one filtered screen at 1,000 frames and at N, and the time F3 takes to find
-// nothing in N frames.
+// together), each the fastest of three runs. Prints time, heap per frame of the log, the
+// longest wait of the event loop, the paint time of one filtered screen at 1,000 frames and at
+// N, and the time F3 takes to find nothing in N frames.
 #include "console/TrafficLogModel.h"
 #include "console/TrafficLogView.h"
 
@@ -191,6 +191,23 @@ double PaintMs(TrafficLogModel& model)
     return clock.nsecsElapsed() / 1e6 / kPaints;
 }
 
+// This machine is shared: a run now and then takes several times as long. Each filter runs
+// kRepeats times, the fastest time is kept, and the longest event-loop wait of all of them.
+constexpr int kRepeats = 3;
+
+template <typename Filter>
+Run Fastest(Filter filter)
+{
+    Run best = filter();
+    for (int i = 1; i < kRepeats; ++i) {
+        const Run run = filter();
+        const double longestWait = std::max(best.longestWaitMs, run.longestWaitMs);
+        if (run.seconds < best.seconds) best = run;
+        best.longestWaitMs = longestWait;
+    }
+    return best;
+}
+
 void Print(const char* what, const Run& run)
 {
     std::printf("%-40s %9.3f s  %8.2f B/frame  longest wait %9.1f ms  %zu frames shown\n", what, run.seconds,
@@ -217,9 +234,9 @@ int Main(std::int64_t frames)
     std::printf("log of %lld frames filled in %.1f s, %.1f B/frame held\n", static_cast<long long>(frames),
                 fill.nsecsElapsed() / 1e9, static_cast<double>(model.memoryBytes()) / static_cast<double>(frames));
 
-    const Run ownKind = OwnFilter(model, kind);
+    const Run ownKind = Fastest([&] { return OwnFilter(model, kind); });
     Print("own index, kind (replies)", ownKind);
-    const Run ownText = OwnFilter(model, text);
+    const Run ownText = Fastest([&] { return OwnFilter(model, text); });
     Print(("own index, text \"" + kTransponder + "\"").c_str(), ownText);
     OwnFilter(model, passings);
     const double paintLarge = PaintMs(model);
@@ -228,9 +245,10 @@ int Main(std::int64_t frames)
     QElapsedTimer find;
     find.start();
     const bool found = model.findText("no such text", -1, true).has_value();
-    std::printf("find (F3) over every frame, no match: %.3f s%s\n", find.nsecsElapsed() / 1e9, found ? " (found?)" : "");
+    std::printf("find (F3) over every frame, no match: %.3f s%s\n", find.nsecsElapsed() / 1e9,
+                found ? " (found?)" : "");
 
-    const Run proxyKind = ProxyFilter(model, frame_class::kReply, {});
+    const Run proxyKind = Fastest([&] { return ProxyFilter(model, frame_class::kReply, {}); });
     Print("QSortFilterProxyModel, kind (replies)", proxyKind);
     // The proxy's text filter takes about 100 us a line, hours over N frames: it is timed over
     // the first kProxyTextFrames frames of the same log and scaled to N.
@@ -239,7 +257,7 @@ int Main(std::int64_t frames)
         TrafficLogModel part;
         const std::int64_t partFrames = std::min<std::int64_t>(frames, kProxyTextFrames);
         FillModel(part, partFrames);
-        proxyText = ProxyFilter(part, frame_class::kAll, QString::fromStdString(kTransponder));
+        proxyText = Fastest([&] { return ProxyFilter(part, frame_class::kAll, QString::fromStdString(kTransponder)); });
         const double scale = static_cast<double>(frames) / static_cast<double>(partFrames);
         std::printf("QSortFilterProxyModel, text: %.3f s over %lld frames, scaled by %.0f\n", proxyText.seconds,
                     static_cast<long long>(partFrames), scale);
@@ -256,8 +274,7 @@ int Main(std::int64_t frames)
                 proxyKind.heapPerFrame / std::max(ownKind.heapPerFrame, 1e-3),
                 proxyText.heapPerFrame / std::max(ownText.heapPerFrame, 1e-3));
     std::printf("filter over %lld frames: kind %.3f s, text %.3f s; QSortFilterProxyModel: kind %.3f s, text %.3f s\n",
-                static_cast<long long>(frames), ownKind.seconds, ownText.seconds, proxyKind.seconds,
-                proxyText.seconds);
+                static_cast<long long>(frames), ownKind.seconds, ownText.seconds, proxyKind.seconds, proxyText.seconds);
     return ownKind.shown == proxyKind.shown ? 0 : 1;
 }
 
