@@ -247,15 +247,20 @@ void TrafficLogModel::feedWorkers()
 {
     while (m_givenToWorkers < m_store.size() && m_workers->pending() < kBatchesPerWorker * WorkerCount()) {
         const std::size_t end = std::min(m_store.size(), m_givenToWorkers + kWorkerBatch);
-        std::vector<FilterWorkers::Frame> frames;
-        frames.reserve(end - m_givenToWorkers);
-        for (std::size_t frame = m_givenToWorkers; frame < end; ++frame) {
-            const auto bytes = m_store.bytes(frame);
-            frames.push_back({bytes.data(), static_cast<std::uint32_t>(bytes.size()), m_store.frameClass(frame)});
-        }
-        m_workers->submit(static_cast<std::uint32_t>(m_givenToWorkers), std::move(frames));
+        m_workers->submit(static_cast<std::uint32_t>(m_givenToWorkers), workerFrames(m_givenToWorkers, end));
         m_givenToWorkers = end;
     }
+}
+
+std::vector<FilterWorkers::Frame> TrafficLogModel::workerFrames(std::size_t first, std::size_t end) const
+{
+    std::vector<FilterWorkers::Frame> frames;
+    frames.reserve(end - first);
+    for (std::size_t frame = first; frame < end; ++frame) {
+        const auto bytes = m_store.bytes(frame);
+        frames.push_back({bytes.data(), static_cast<std::uint32_t>(bytes.size()), m_store.frameClass(frame)});
+    }
+    return frames;
 }
 
 void TrafficLogModel::takeWorkerResult(FilterWorkers::Result result)
@@ -341,14 +346,8 @@ std::optional<std::size_t> TrafficLogModel::findText(const std::string& text, st
     const auto giveBatch = [&] {
         const std::int64_t size = std::min<std::int64_t>(high - low, kWorkerBatch);
         const std::int64_t first = forward ? low : high - size;
-        std::vector<FilterWorkers::Frame> frames;
-        frames.reserve(static_cast<std::size_t>(size));
-        for (std::int64_t frame = first; frame < first + size; ++frame) {
-            const auto at = static_cast<std::size_t>(frame);
-            const auto bytes = m_store.bytes(at);
-            frames.push_back({bytes.data(), static_cast<std::uint32_t>(bytes.size()), m_store.frameClass(at)});
-        }
-        workers.submit(static_cast<std::uint32_t>(first), std::move(frames));
+        workers.submit(static_cast<std::uint32_t>(first),
+                       workerFrames(static_cast<std::size_t>(first), static_cast<std::size_t>(first + size)));
         (forward ? low : high) += forward ? size : -size;
     };
     for (;;) {

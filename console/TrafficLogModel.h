@@ -116,6 +116,8 @@ private:
     bool searchesText() const { return m_filter.criteria().onlyMatches && !m_filter.criteria().text.empty(); }
     // Gives the workers frames up to the last one logged, a few batches ahead.
     void feedWorkers();
+    // Frames [first, end) as the workers read them.
+    std::vector<FilterWorkers::Frame> workerFrames(std::size_t first, std::size_t end) const;
     void takeWorkerResult(FilterWorkers::Result result);
     bool showsEverything() const { return m_filter.criteria().showsEverything(); }
     int rowsOf(std::size_t frame) const
