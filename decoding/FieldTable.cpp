@@ -3,6 +3,7 @@
 #include "decoding/FrameFields.h"
 #include "decoding/LineWriter.h"
 #include "decoding/MessageLines.h"
+#include "decoding/ReportFields.h"
 
 #include <algorithm>
 #include <array>
@@ -14,30 +15,43 @@ namespace {
 using enum FieldFormat;
 
 constexpr std::array kPassingReport{
-    FieldLayout{3, 1, "Anno (aa)", TwoDigits},    FieldLayout{4, 1, "Mese (mm)", TwoDigits},
-    FieldLayout{5, 1, "Giorno (gg)", TwoDigits},  FieldLayout{6, 1, "Ore (hh)", TwoDigits},
-    FieldLayout{7, 1, "Minuti (mm)", TwoDigits},  FieldLayout{8, 1, "Secondi (ss)", TwoDigits},
-    FieldLayout{9, 4, "Prog", Signed},            FieldLayout{13, 4, "Transp.ID", Signed},
-    FieldLayout{17, 4, "Tempo", Signed},          FieldLayout{21, 2, "Ridond.", Unsigned},
-    FieldLayout{23, 1, "Batt", Unsigned},         FieldLayout{24, 2, "Riservato", NotShown},
+    FieldLayout{report_clock::kYear, 1, "Anno (aa)", TwoDigits},
+    FieldLayout{report_clock::kMonth, 1, "Mese (mm)", TwoDigits},
+    FieldLayout{report_clock::kDay, 1, "Giorno (gg)", TwoDigits},
+    FieldLayout{report_clock::kHours, 1, "Ore (hh)", TwoDigits},
+    FieldLayout{report_clock::kMinutes, 1, "Minuti (mm)", TwoDigits},
+    FieldLayout{report_clock::kSeconds, 1, "Secondi (ss)", TwoDigits},
+    FieldLayout{report_clock::kProgressive, 4, "Prog", Signed},
+    FieldLayout{passing_report::kTransponder, 4, "Transp.ID", Signed},
+    FieldLayout{passing_report::kTempo, 4, "Tempo", Signed},
+    FieldLayout{passing_report::kRedundancy, 2, "Ridond.", Unsigned},
+    FieldLayout{passing_report::kBattery, 1, "Batt", Unsigned},
+    FieldLayout{passing_report::kReserved, 2, "Riservato", NotShown},
 };
 constexpr std::array kStatusReport{
-    FieldLayout{3, 1, "Anno (aa)", TwoDigits},       FieldLayout{4, 1, "Mese (mm)", TwoDigits},
-    FieldLayout{5, 1, "Giorno (gg)", TwoDigits},     FieldLayout{6, 1, "Ore (hh)", TwoDigits},
-    FieldLayout{7, 1, "Minuti (mm)", TwoDigits},     FieldLayout{8, 1, "Secondi (ss)", TwoDigits},
-    FieldLayout{9, 4, "Prog", Signed},               FieldLayout{13, 1, "Disturbo", Unsigned},
-    FieldLayout{14, 1, "Umidità", Unsigned},         FieldLayout{15, 1, "Segno Temp.Ext", Sign},
-    FieldLayout{16, 1, "Temp.Ext", Unsigned},        FieldLayout{17, 1, "Volt", Tenths},
-    FieldLayout{18, 1, "Segno Temp.Int", Sign},      FieldLayout{19, 1, "Temp.Int", Unsigned},
-    FieldLayout{20, 1, "Antenna", Unsigned},
+    FieldLayout{report_clock::kYear, 1, "Anno (aa)", TwoDigits},
+    FieldLayout{report_clock::kMonth, 1, "Mese (mm)", TwoDigits},
+    FieldLayout{report_clock::kDay, 1, "Giorno (gg)", TwoDigits},
+    FieldLayout{report_clock::kHours, 1, "Ore (hh)", TwoDigits},
+    FieldLayout{report_clock::kMinutes, 1, "Minuti (mm)", TwoDigits},
+    FieldLayout{report_clock::kSeconds, 1, "Secondi (ss)", TwoDigits},
+    FieldLayout{report_clock::kProgressive, 4, "Prog", Signed},
+    FieldLayout{status_report::kDisturbance, 1, "Disturbo", Unsigned},
+    FieldLayout{status_report::kHumidity, 1, "Umidità", Unsigned},
+    FieldLayout{status_report::kExternalSign, 1, "Segno Temp.Ext", Sign},
+    FieldLayout{status_report::kExternalTemperature, 1, "Temp.Ext", Unsigned},
+    FieldLayout{status_report::kSupply, 1, "Volt", Tenths},
+    FieldLayout{status_report::kInternalSign, 1, "Segno Temp.Int", Sign},
+    FieldLayout{status_report::kInternalTemperature, 1, "Temp.Int", Unsigned},
+    FieldLayout{status_report::kAntenna, 1, "Antenna", Unsigned},
 };
-constexpr std::array kTransponderReport{FieldLayout{3, 4, "Transp.ID", Signed}};
+constexpr std::array kTransponderReport{FieldLayout{transponder_report::kTransponder, 4, "Transp.ID", Signed}};
 constexpr std::array kFirmwareReply{FieldLayout{3, 0, "Ver", Text}};
 constexpr std::array kFreeMemoryReply{FieldLayout{3, 4, "Totale", Grouped}, FieldLayout{7, 4, "Libera", FreeMemory}};
 constexpr std::array kClockReply{
-    FieldLayout{3, 1, "Anno (aa)", TwoDigits},   FieldLayout{4, 1, "Mese (mm)", TwoDigits},
-    FieldLayout{5, 1, "Giorno (gg)", TwoDigits}, FieldLayout{6, 1, "Sett", Unsigned},
-    FieldLayout{7, 1, "Ore (hh)", TwoDigits},    FieldLayout{8, 1, "Minuti (mm)", TwoDigits},
+    FieldLayout{3, 1, "Anno (aa)", TwoDigits},    FieldLayout{4, 1, "Mese (mm)", TwoDigits},
+    FieldLayout{5, 1, "Giorno (gg)", TwoDigits},  FieldLayout{6, 1, "Sett", Unsigned},
+    FieldLayout{7, 1, "Ore (hh)", TwoDigits},     FieldLayout{8, 1, "Minuti (mm)", TwoDigits},
     FieldLayout{9, 1, "Secondi (ss)", TwoDigits}, FieldLayout{10, 4, "Riservato", NotShown},
 };
 constexpr std::array kPassingQueryReply{
@@ -81,8 +95,7 @@ std::size_t PayloadEnd(std::span<const std::uint8_t> frame)
 }
 
 // The bytes of the field that the frame holds: none unless all of them lie in the frame.
-std::span<const std::uint8_t> FieldBytes(const FieldLayout& field, std::span<const std::uint8_t> frame,
-                                         std::size_t end)
+std::span<const std::uint8_t> FieldBytes(const FieldLayout& field, std::span<const std::uint8_t> frame, std::size_t end)
 {
     const std::size_t size = field.size == 0 ? (end > field.offset ? end - field.offset : 0) : field.size;
     if (field.offset > end || size > end - field.offset) return {};
@@ -233,8 +246,8 @@ std::vector<FieldRow> FrameFieldRows(std::span<const std::uint8_t> frame, std::s
     const auto addUncovered = [&](std::size_t until) {
         until = std::min(until, payloadEnd);
         if (covered >= until) return;
-        rows.push_back({covered, until - covered, std::string(kUncoveredName),
-                        HexText(frame.subspan(covered, until - covered))});
+        rows.push_back(
+            {covered, until - covered, std::string(kUncoveredName), HexText(frame.subspan(covered, until - covered))});
         covered = until;
     };
     for (const FieldLayout& field : payloadLayout) {
@@ -248,8 +261,8 @@ std::vector<FieldRow> FrameFieldRows(std::span<const std::uint8_t> frame, std::s
     if (frame.size() >= FrameFields::kPayloadOffset + FrameFields::kTrailerLength) {
         const auto checksumAt = static_cast<std::uint16_t>(payloadEnd);
         rows.push_back(Row(FieldLayout{checksumAt, 4, kChecksumName, Signed}, frame, frame.size()));
-        rows.push_back(Row(FieldLayout{static_cast<std::uint16_t>(payloadEnd + 4), 2, kEndName, Hex}, frame,
-                           frame.size()));
+        rows.push_back(
+            Row(FieldLayout{static_cast<std::uint16_t>(payloadEnd + 4), 2, kEndName, Hex}, frame, frame.size()));
     }
     return rows;
 }

@@ -1,5 +1,6 @@
 #include "decoding/Markup.h"
 #include "decoding/MessageLines.h"
+#include "decoding/ReportFields.h"
 
 namespace orvek {
 
@@ -40,11 +41,11 @@ void WritePassingReport(const FrameFields& fields, LineWriter& line)
         .Tag(markup::kPassingValue)
         .Text(" ")
         .Tag(markup::kBold)
-        .TwoDigits(fields.Byte(3))
+        .TwoDigits(fields.Byte(report_clock::kYear))
         .Text("-")
-        .TwoDigits(fields.Byte(4))
+        .TwoDigits(fields.Byte(report_clock::kMonth))
         .Text("-")
-        .TwoDigits(fields.Byte(5))
+        .TwoDigits(fields.Byte(report_clock::kDay))
         .Tag(markup::kBoldEnd)
         .Text(" ")
         .Tag(markup::kFontEnd)
@@ -52,24 +53,24 @@ void WritePassingReport(const FrameFields& fields, LineWriter& line)
         .Tag(markup::kPassingValue)
         .Text(" ")
         .Tag(markup::kBold)
-        .TwoDigits(fields.Byte(6))
+        .TwoDigits(fields.Byte(report_clock::kHours))
         .Text(".")
-        .TwoDigits(fields.Byte(7))
+        .TwoDigits(fields.Byte(report_clock::kMinutes))
         .Text(".")
-        .TwoDigits(fields.Byte(8))
+        .TwoDigits(fields.Byte(report_clock::kSeconds))
         .Tag(markup::kBoldEnd)
         .Text(" ")
         .Tag(markup::kFontEnd)
         .Text("  Prog:")
         .Tag(markup::kBold)
-        .Decimal(fields.Signed32(9))
+        .Decimal(fields.Signed32(report_clock::kProgressive))
         .Tag(markup::kBoldEnd);
-    WriteTransponderId(fields.Signed32(13), line);
+    WriteTransponderId(fields.Signed32(passing_report::kTransponder), line);
     line.Text("  Tempo:")
         .Tag(markup::kPassingValue)
         .Tag(markup::kBold)
         .Text(" ")
-        .Decimal(fields.Signed32(17))
+        .Decimal(fields.Signed32(passing_report::kTempo))
         .Text(" ")
         .Tag(markup::kBoldEnd)
         .Tag(markup::kFontEnd)
@@ -77,11 +78,11 @@ void WritePassingReport(const FrameFields& fields, LineWriter& line)
         .Tag(markup::kPassingValue)
         .Tag(markup::kBold)
         .Text(" ")
-        .Decimal(fields.Unsigned16(21))
+        .Decimal(fields.Unsigned16(passing_report::kRedundancy))
         .Text(" ")
         .Tag(markup::kBoldEnd)
         .Tag(markup::kFontEnd);
-    const auto battery = fields.Byte(23);
+    const auto battery = fields.Byte(passing_report::kBattery);
     line.Text("  Batt:")
         .Tag(battery == kBatteryLowFlag ? markup::kBatteryLow : markup::kPlainFont)
         .Tag(markup::kBold)
@@ -94,28 +95,28 @@ void WritePassingReport(const FrameFields& fields, LineWriter& line)
 
 StatusReadouts WriteStatusReport(const FrameFields& fields, LineWriter& line)
 {
-    const auto volt = fields.Byte(17);
-    const auto internalSign = fields.Byte(18);
-    const auto internalTemperature = fields.Byte(19);
+    const auto volt = fields.Byte(status_report::kSupply);
+    const auto internalSign = fields.Byte(status_report::kInternalSign);
+    const auto internalTemperature = fields.Byte(status_report::kInternalTemperature);
 
     WriteHead(line, "(81)Stato>", fields.ReaderId());
-    WriteDateAndTime(fields, line, 3, 6);
+    WriteDateAndTime(fields, line, report_clock::kYear, report_clock::kHours);
     line.Text("  Prog:")
         .Tag(markup::kBold)
-        .Decimal(fields.Signed32(9))
+        .Decimal(fields.Signed32(report_clock::kProgressive))
         .Tag(markup::kBoldEnd)
         .Text("  Disturbo:")
         .Tag(markup::kBold)
-        .Decimal(fields.Byte(13))
+        .Decimal(fields.Byte(status_report::kDisturbance))
         .Tag(markup::kBoldEnd);
     line.Text("  Umidità:")
         .Tag(markup::kBold)
-        .Decimal(fields.Byte(14))
+        .Decimal(fields.Byte(status_report::kHumidity))
         .Tag(markup::kBoldEnd)
         .Text("  Temp.Ext:")
         .Tag(markup::kBold)
-        .Sign(fields.Byte(15))
-        .Decimal(fields.Byte(16))
+        .Sign(fields.Byte(status_report::kExternalSign))
+        .Decimal(fields.Byte(status_report::kExternalTemperature))
         .Tag(markup::kBoldEnd)
         .Text("  Volt:")
         .Tag(markup::kBold)
@@ -128,7 +129,7 @@ StatusReadouts WriteStatusReport(const FrameFields& fields, LineWriter& line)
         .Tag(markup::kBoldEnd)
         .Text("  Antenna:")
         .Tag(markup::kBold)
-        .Decimal(fields.Byte(20))
+        .Decimal(fields.Byte(status_report::kAntenna))
         .Tag(markup::kBoldEnd);
 
     // The read-outs show the internal temperature, not the external one.
@@ -142,7 +143,7 @@ void WriteTransponderReport(const FrameFields& fields, LineWriter& line)
 {
     const bool standing = fields.Code() == 83;
     WriteHead(line, standing ? "(83)Transponder fermo su antenna>" : "(85)Contatto transponder", fields.ReaderId());
-    WriteTransponderId(fields.Signed32(3), line);
+    WriteTransponderId(fields.Signed32(transponder_report::kTransponder), line);
 }
 
 }  // namespace orvek

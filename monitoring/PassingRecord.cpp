@@ -1,16 +1,8 @@
 #include "monitoring/PassingRecord.h"
 
+#include "decoding/ReportFields.h"
+
 namespace orvek {
-
-namespace {
-
-constexpr std::size_t kProgressiveOffset = 9;
-constexpr std::size_t kTransponderOffset = 13;
-constexpr std::size_t kTempoOffset = 17;
-constexpr std::size_t kRedundancyOffset = 21;
-constexpr std::size_t kBatteryOffset = 23;
-
-}  // namespace
 
 std::optional<PassingRecord> PassingFromFrame(std::span<const std::uint8_t> frame, std::int64_t receivedMs)
 {
@@ -18,11 +10,11 @@ std::optional<PassingRecord> PassingFromFrame(std::span<const std::uint8_t> fram
     const FrameFields fields(frame);
     if (fields.Code() != kPassingCode && fields.Code() != kResentPassingCode) return std::nullopt;
     const auto clock = ReadReaderClock(fields);
-    const auto progressive = fields.Unsigned32(kProgressiveOffset);
-    const auto transponder = fields.Unsigned32(kTransponderOffset);
-    const auto tempo = fields.Unsigned32(kTempoOffset);
-    const auto redundancy = fields.Unsigned16(kRedundancyOffset);
-    const auto battery = fields.Byte(kBatteryOffset);
+    const auto progressive = fields.Unsigned32(report_clock::kProgressive);
+    const auto transponder = fields.Unsigned32(passing_report::kTransponder);
+    const auto tempo = fields.Unsigned32(passing_report::kTempo);
+    const auto redundancy = fields.Unsigned16(passing_report::kRedundancy);
+    const auto battery = fields.Byte(passing_report::kBattery);
     if (!clock || !progressive || !transponder || !tempo || !redundancy || !battery) return std::nullopt;
     PassingRecord record;
     record.receivedMs = receivedMs;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decoding/FrameFields.h"
+#include "decoding/ReportFields.h"
 
 #include <chrono>
 #include <cstdint>
@@ -29,13 +30,12 @@ struct ReaderClock {
     }
 };
 
-// The six date and time bytes at offsets 3 to 8 of a passing or status report.
+// The six date and time bytes that open a passing or status report.
 inline std::optional<ReaderClock> ReadReaderClock(const FrameFields& fields)
 {
-    constexpr std::size_t kDateTimeOffset = 3;
     std::uint8_t parts[6];
     for (std::size_t i = 0; i < 6; ++i) {
-        const auto byte = fields.Byte(kDateTimeOffset + i);
+        const auto byte = fields.Byte(report_clock::kYear + i);
         if (!byte) return std::nullopt;
         parts[i] = *byte;
     }

@@ -1,18 +1,11 @@
 #include "monitoring/StatusSample.h"
 
+#include "decoding/ReportFields.h"
 #include "monitoring/ReaderClock.h"
 
 namespace orvek {
 
 namespace {
-
-constexpr std::size_t kDisturbanceOffset = 13;
-constexpr std::size_t kHumidityOffset = 14;
-constexpr std::size_t kExternalSignOffset = 15;
-constexpr std::size_t kExternalTemperatureOffset = 16;
-constexpr std::size_t kSupplyOffset = 17;
-constexpr std::size_t kInternalSignOffset = 18;
-constexpr std::size_t kInternalTemperatureOffset = 19;
 
 // Any sign byte other than 0 means below zero.
 std::int16_t SignedTemperature(std::uint8_t sign, std::uint8_t magnitude)
@@ -29,13 +22,13 @@ std::optional<StatusSample> StatusFromFrame(std::span<const std::uint8_t> frame,
     const FrameFields fields(frame);
     if (fields.Code() != kStatusCode) return std::nullopt;
     const auto clock = ReadReaderClock(fields);
-    const auto disturbance = fields.Byte(kDisturbanceOffset);
-    const auto humidity = fields.Byte(kHumidityOffset);
-    const auto externalSign = fields.Byte(kExternalSignOffset);
-    const auto external = fields.Byte(kExternalTemperatureOffset);
-    const auto supply = fields.Byte(kSupplyOffset);
-    const auto internalSign = fields.Byte(kInternalSignOffset);
-    const auto internal = fields.Byte(kInternalTemperatureOffset);
+    const auto disturbance = fields.Byte(status_report::kDisturbance);
+    const auto humidity = fields.Byte(status_report::kHumidity);
+    const auto externalSign = fields.Byte(status_report::kExternalSign);
+    const auto external = fields.Byte(status_report::kExternalTemperature);
+    const auto supply = fields.Byte(status_report::kSupply);
+    const auto internalSign = fields.Byte(status_report::kInternalSign);
+    const auto internal = fields.Byte(status_report::kInternalTemperature);
     if (!clock || !disturbance || !humidity || !externalSign || !external || !supply || !internalSign || !internal)
         return std::nullopt;
     StatusSample sample;
