@@ -49,15 +49,13 @@ bool LogFilter::passes(const FrameStore& store, std::size_t frame)
 {
     const std::uint8_t frameClass = store.frameClass(frame);
     if ((frameClass & m_criteria.classes) == 0) return false;
-    if (!m_criteria.onlyMatches || m_needle.empty()) return true;
-    return matchesText(store.bytes(frame), frameClass);
+    return !searchesText() || matchesText(store.bytes(frame), frameClass);
 }
 
 bool LogFilter::passes(std::span<const std::uint8_t> frame, std::uint8_t frameClass)
 {
     if ((frameClass & m_criteria.classes) == 0) return false;
-    if (!m_criteria.onlyMatches || m_needle.empty()) return true;
-    return matchesText(frame, frameClass);
+    return !searchesText() || matchesText(frame, frameClass);
 }
 
 bool LogFilter::matchesText(std::span<const std::uint8_t> frame, std::uint8_t frameClass)

@@ -36,6 +36,8 @@ public:
     bool matchesText(std::span<const std::uint8_t> frame, std::uint8_t frameClass);
 
 private:
+    bool searchesText() const { return m_criteria.onlyMatches && !m_needle.empty(); }
+
     LogFilterCriteria m_criteria;
     std::string m_needle;             // the search text, upper case
     bool m_needleIsHex = false;       // only then can the hexadecimal dump hold it

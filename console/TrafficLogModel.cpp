@@ -26,7 +26,12 @@ constexpr std::size_t kFramesBetweenClockReads = 2048;
 constexpr std::size_t kWorkerBatch = 4096;
 constexpr std::size_t kBatchesPerWorker = 2;
 
-unsigned WorkerCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+// Asked once: the library reads it from the system each time.
+unsigned WorkerCount()
+{
+    static const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+    return count;
+}
 
 // Code, reader ID and payload: everything between the start byte and the checksum field.
 std::uint32_t SumOf(std::span<const std::uint8_t> frame)
