@@ -9,6 +9,27 @@ namespace {
 
 // Room for the longest line (a passing report) without growing.
 constexpr std::size_t kLineCapacity = 512;
+constexpr std::uint8_t kFirmwareReplyCode = 129;
+
+// The line of any code but the firmware reply's; the read-outs when it is a status report.
+std::optional<StatusReadouts> WriteLine(const FrameFields& fields, LineWriter& line)
+{
+    switch (fields.Code()) {
+        case 80:
+        case 90:
+            WritePassingReport(fields, line);
+            return std::nullopt;
+        case 81:
+            return WriteStatusReport(fields, line);
+        case 83:
+        case 85:
+            WriteTransponderReport(fields, line);
+            return std::nullopt;
+        default:
+            WriteReply(fields, line);
+            return std::nullopt;
+    }
+}
 
 }  // namespace
 
@@ -32,25 +53,10 @@ void DecodeFrame(std::span<const std::uint8_t> frame, DecodedFrame& decoded)
     decoded.line.reserve(kLineCapacity);
     // The line of the frame before, if any, is written over.
     LineWriter line(decoded.line, 0);
-    switch (fields.Code()) {
-        case 80:
-        case 90:
-            WritePassingReport(fields, line);
-            break;
-        case 81:
-            decoded.readouts = WriteStatusReport(fields, line);
-            break;
-        case 83:
-        case 85:
-            WriteTransponderReport(fields, line);
-            break;
-        case 129:
-            decoded.firmware = WriteFirmwareReply(fields, line);
-            break;
-        default:
-            WriteReply(fields, line);
-            break;
-    }
+    if (fields.Code() == kFirmwareReplyCode)
+        decoded.firmware = WriteFirmwareReply(fields, line);
+    else
+        decoded.readouts = WriteLine(fields, line);
 }
 
 void DecodePlainLine(std::span<const std::uint8_t> frame, std::string& line)
@@ -61,28 +67,13 @@ void DecodePlainLine(std::span<const std::uint8_t> frame, std::string& line)
     }
     const FrameFields fields(frame);
     // A firmware text may hold tags of its own, which the log shows as tags: it is read as shown.
-    if (fields.Code() == 129) {
+    if (fields.Code() == kFirmwareReplyCode) {
         line = markup::PlainText(DecodeFrame(frame).line);
         return;
     }
     line.reserve(kLineCapacity);
     LineWriter plain(line, 0, LineWriter::Tags::LeftOut);
-    switch (fields.Code()) {
-        case 80:
-        case 90:
-            WritePassingReport(fields, plain);
-            break;
-        case 81:
-            WriteStatusReport(fields, plain);
-            break;
-        case 83:
-        case 85:
-            WriteTransponderReport(fields, plain);
-            break;
-        default:
-            WriteReply(fields, plain);
-            break;
-    }
+    WriteLine(fields, plain);
 }
 
 }  // namespace orvek
