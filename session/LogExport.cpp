@@ -114,11 +114,12 @@ void AppendExport(ExportFormat format, const StoredFrame& frame, std::string& ou
 
 std::string IsoLocalTime(std::int64_t msecsSinceEpoch)
 {
+    if (!IsStoredTime(msecsSinceEpoch)) return std::string(kInvalidTimeText);
     const std::int64_t seconds = msecsSinceEpoch >= 0 ? msecsSinceEpoch / 1000 : (msecsSinceEpoch - 999) / 1000;
     const auto millis = static_cast<int>(msecsSinceEpoch - seconds * 1000);
     const auto when = static_cast<std::time_t>(seconds);
     std::tm local{};
-    localtime_r(&when, &local);
+    if (!localtime_r(&when, &local)) return std::string(kInvalidTimeText);
     const long offsetMinutes = local.tm_gmtoff / 60;
     char text[96];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld", local.tm_year + 1900,

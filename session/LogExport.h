@@ -22,7 +22,8 @@ std::string ExportHeader(ExportFormat format);
 // Appends the lines of one frame.
 void AppendExport(ExportFormat format, const StoredFrame& frame, std::string& out);
 
-// "2026-03-01T10:05:07.042+01:00": local time with its offset from UTC.
+// "2026-03-01T10:05:07.042+01:00": local time with its offset from UTC; "invalid time" outside
+// IsStoredTime.
 std::string IsoLocalTime(std::int64_t msecsSinceEpoch);
 
 }  // namespace orvek

@@ -38,11 +38,12 @@ std::optional<LinkKind> LinkFromText(std::string_view text)
 
 std::string IsoUtcTime(std::int64_t msecsSinceEpoch)
 {
+    if (!IsStoredTime(msecsSinceEpoch)) return std::string(kInvalidTimeText);
     const std::int64_t seconds = msecsSinceEpoch >= 0 ? msecsSinceEpoch / 1000 : (msecsSinceEpoch - 999) / 1000;
     const auto millis = static_cast<int>(msecsSinceEpoch - seconds * 1000);
     const auto when = static_cast<std::time_t>(seconds);
     std::tm utc{};
-    gmtime_r(&when, &utc);
+    if (!gmtime_r(&when, &utc)) return std::string(kInvalidTimeText);
     char text[96];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
                   utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);

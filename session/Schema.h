@@ -30,6 +30,15 @@ std::string_view ToText(LinkKind link);
 std::optional<Direction> DirectionFromText(std::string_view text);
 std::optional<LinkKind> LinkFromText(std::string_view text);
 
+// The time stamps a frame can have: years 1 to 9999 UTC, what ISO 8601 writes in four digits.
+// A stamp outside them was never logged: its row is damaged.
+inline constexpr std::int64_t kEarliestTimeMs = -62'135'596'800'000;  // 0001-01-01T00:00:00.000Z
+inline constexpr std::int64_t kLatestTimeMs = 253'402'300'799'999;    // 9999-12-31T23:59:59.999Z
+constexpr bool IsStoredTime(std::int64_t msecsSinceEpoch)
+{
+    return msecsSinceEpoch >= kEarliestTimeMs && msecsSinceEpoch <= kLatestTimeMs;
+}
+
 // One row of frames; bytes: start byte through LF.
 struct StoredFrame {
     std::int64_t timeMs = 0;  // milliseconds since 1970-01-01 UTC
@@ -48,7 +57,9 @@ inline constexpr std::string_view kAddress = "address";    // host:port, or the 
 inline constexpr std::string_view kFirmware = "firmware";  // the reader's firmware text, once known
 }  // namespace fact
 
-// "2026-03-01T09:05:07.042Z".
+// "2026-03-01T09:05:07.042Z"; "invalid time" outside IsStoredTime.
 std::string IsoUtcTime(std::int64_t msecsSinceEpoch);
+
+inline constexpr std::string_view kInvalidTimeText = "invalid time";
 
 }  // namespace orvek

@@ -21,6 +21,13 @@ COMMIT;
 )";
 static_assert(kApplicationId == 1330796107 && kSchemaVersion == 1, "kCreateSchema writes both");
 
+// The file that Create made and the side files SQLite made beside it, once its connection is closed.
+void RemoveFailedSession(const std::string& path)
+{
+    std::error_code ignored;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix, ignored);
+}
+
 }  // namespace
 
 SessionWriter::SessionWriter(sqlite::Connection connection, sqlite::Statement insertFrame, sqlite::Statement setFact)
@@ -32,18 +39,27 @@ Result<SessionWriter> SessionWriter::Create(const std::string& path)
 {
     std::error_code error;
     if (std::filesystem::exists(path, error) || error) return SessionError{SessionError::Kind::Exists, {}};
-    Result<sqlite::Connection> connection = sqlite::Connection::Open(path, sqlite::Connection::Mode::Create);
-    if (!connection) return connection.error();
-    if (Status created = connection->Execute(kCreateSchema); !created) {
-        std::filesystem::remove(path, error);
-        return created.error();
-    }
-    Result<sqlite::Statement> insertFrame =
-        connection->Prepare("INSERT INTO frames(time_ms, direction, link, bytes) VALUES(?, ?, ?, ?)");
-    if (!insertFrame) return insertFrame.error();
-    Result<sqlite::Statement> setFact = connection->Prepare("INSERT OR REPLACE INTO session(key, value) VALUES(?, ?)");
-    if (!setFact) return setFact.error();
-    return SessionWriter(std::move(connection.value()), std::move(insertFrame.value()), std::move(setFact.value()));
+    Result<SessionWriter> writer = [&path]() -> Result<SessionWriter> {
+        Result<sqlite::Connection> connection = sqlite::Connection::Open(path, sqlite::Connection::Mode::Create);
+        if (!connection) return connection.error();
+        if (Status created = connection->Execute(kCreateSchema); !created) return created.error();
+        Result<sqlite::Statement> insertFrame =
+            connection->Prepare("INSERT INTO frames(time_ms, direction, link, bytes) VALUES(?, ?, ?, ?)");
+        if (!insertFrame) return insertFrame.error();
+        Result<sqlite::Statement> setFact =
+            connection->Prepare("INSERT OR REPLACE INTO session(key, value) VALUES(?, ?)");
+        if (!setFact) return setFact.error();
+        return SessionWriter(std::move(connection.value()), std::move(insertFrame.value()), std::move(setFact.value()));
+    }();
+    if (!writer) RemoveFailedSession(path);
+    return writer;
+}
+
+SessionWriter::~SessionWriter()
+{
+    if (!m_connection.isOpen()) return;
+    if (m_batchOpen) (void)m_connection.Execute("ROLLBACK");
+    LeaveWalMode();
 }
 
 Status SessionWriter::BeginBatch()
@@ -84,6 +100,22 @@ Status SessionWriter::Commit()
     }
     m_batchOpen = false;
     return committed;
+}
+
+Status SessionWriter::Close()
+{
+    Status committed = Commit();
+    LeaveWalMode();
+    m_insertFrame = {};
+    m_setFact = {};
+    m_connection = {};
+    return committed;
+}
+
+void SessionWriter::LeaveWalMode()
+{
+    // Checkpoints and removes the -wal and -shm files; busy while a reader has the file open.
+    (void)m_connection.Execute("PRAGMA journal_mode = DELETE");
 }
 
 }  // namespace orvek

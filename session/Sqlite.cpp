@@ -2,7 +2,49 @@
 
 #include <sqlite3.h>
 
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+
 namespace orvek::sqlite {
+
+namespace {
+
+// Header byte 19 (the read version) is 2 in WAL mode.
+bool HeaderSaysWal(const std::string& path)
+{
+    std::array<char, 20> header{};
+    std::ifstream file(path, std::ios::binary);
+    return file.read(header.data(), header.size()) && header[19] == 2;
+}
+
+bool HasWalFile(const std::string& path)
+{
+    std::error_code ignored;
+    return std::filesystem::exists(path + "-wal", ignored);
+}
+
+// "file:" URI of path with immutable=1; every byte that is not plainly safe is %-escaped, so any
+// file name (not UTF-8, with '?' or '#') comes through.
+std::string ImmutableUri(const std::string& path)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = path.starts_with('/') ? "file://" : "file:";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 0x0F];
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+}  // namespace
 
 SessionError ErrorOf(int code, std::string detail)
 {
@@ -104,12 +146,19 @@ void Connection::Close::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
 Result<Connection> Connection::Open(const std::string& path, Mode mode)
 {
-    const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY
-                                             : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE;
+    const bool readOnly = mode == Mode::ReadOnly;
+    const bool immutable = readOnly && HeaderSaysWal(path) && !HasWalFile(path);
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE;
+    if (immutable) flags |= SQLITE_OPEN_URI;
     sqlite3* db = nullptr;
-    const int code = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int code =
+        sqlite3_open_v2(immutable ? ImmutableUri(path).c_str() : path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     Connection connection(db);
     if (code != SQLITE_OK) return ErrorOf(code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+    if (readOnly) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    }
     // Never wait for another program's lock: the window must not stall behind it.
     sqlite3_busy_timeout(db, 0);
     return connection;

@@ -51,7 +51,17 @@ class Connection {
 public:
     enum class Mode : std::uint8_t { ReadOnly, Create };
 
+    Connection() = default;  // closed
+
+    // ReadOnly never writes beside the file: a file left in WAL mode with no -wal file (so no
+    // writer has it open) is read as immutable, since SQLite would otherwise create -wal and
+    // -shm files, and could not open it at all from a read-only folder. A file being written
+    // (its -wal present) is read through the writer's -wal and -shm, as it stands.
+    // ReadOnly connections also distrust the file's schema: no function with side effects
+    // runs from it.
     static Result<Connection> Open(const std::string& path, Mode mode);
+
+    bool isOpen() const { return m_db != nullptr; }
 
     Status Execute(const char* sql);
     Result<Statement> Prepare(std::string_view sql);

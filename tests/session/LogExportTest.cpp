@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -57,6 +58,18 @@ TEST_F(ItalianTime, IsoTimeCarriesTheOffsetOfItsDate)
     EXPECT_EQ(IsoLocalTime(kWinter), "2026-01-01T01:00:00.042+01:00");
     EXPECT_EQ(IsoLocalTime(kSummer), "2026-07-01T02:00:00.500+02:00");
     EXPECT_EQ(IsoUtcTime(kSummer), "2026-07-01T00:00:00.500Z");
+}
+
+TEST_F(ItalianTime, StampsOutsideYearsOneTo9999AreInvalid)
+{
+    EXPECT_EQ(IsoUtcTime(kEarliestTimeMs), "0001-01-01T00:00:00.000Z");
+    EXPECT_EQ(IsoUtcTime(kLatestTimeMs), "9999-12-31T23:59:59.999Z");
+    EXPECT_EQ(IsoLocalTime(kLatestTimeMs - 3'600'000), "9999-12-31T23:59:59.999+01:00");
+    for (const std::int64_t stamp : {std::numeric_limits<std::int64_t>::min(), kEarliestTimeMs - 1, kLatestTimeMs + 1,
+                                     std::numeric_limits<std::int64_t>::max()}) {
+        EXPECT_EQ(IsoUtcTime(stamp), "invalid time") << stamp;
+        EXPECT_EQ(IsoLocalTime(stamp), "invalid time") << stamp;
+    }
 }
 
 TEST_F(ItalianTime, TextHasTheLinesOfTheLogWithoutTags)

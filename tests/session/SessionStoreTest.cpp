@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
 #include <fstream>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace orvek {
@@ -54,6 +58,40 @@ void WriteBytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+std::int64_t QueryInt64(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+    const std::int64_t value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
+}
+
+// Overwrites page (numbered from 1, 4096 bytes) from its byte `from` to its end with noise.
+void OverwritePage(const std::string& path, std::int64_t page, std::size_t from = 0)
+{
+    constexpr std::size_t kPageSize = 4096;
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(static_cast<std::streamoff>((page - 1) * kPageSize + from));
+    const std::string noise(kPageSize - from, '\x5A');
+    file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+}
+
+// The names in folder: a finished session is one file, and reading adds nothing beside it.
+std::vector<std::string> FilesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What an earlier writer left: the file still in WAL mode, without its -wal file.
+void LeaveInWalMode(const std::string& path) { test::ExecuteSql(path, "PRAGMA journal_mode = WAL"); }
+
 TEST(SessionStore, FramesAndFactsComeBackInOrderWhateverTheSlice)
 {
     TempFolder folder;
@@ -91,7 +129,7 @@ TEST(SessionStore, FileIsOpenForAnyoneWithTheDocumentedSchema)
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
                  "sent/serial/13,received/tcp/14,received/tcp/15");
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)), "tcp");
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2)), "wal");
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2)), "delete");
     sqlite3_finalize(statement);
     sqlite3_close(db);
 }
@@ -161,10 +199,64 @@ const RefusedCase kRefused[] = {
          test::ExecuteSql(path, "DROP TABLE session");
      },
      Kind::NotASession},
+    {"frames_endless_view",
+     [](const std::string& path, TempFolder& folder) {
+         MakeSession(path, folder);
+         test::ExecuteSql(path, "ALTER TABLE frames RENAME TO stored; CREATE VIEW frames AS WITH RECURSIVE "
+                                "n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                                "SELECT s.id, s.time_ms, s.direction, s.link, s.bytes FROM n, stored AS s");
+     },
+     Kind::NotASession},
+    {"session_view",
+     [](const std::string& path, TempFolder& folder) {
+         MakeSession(path, folder);
+         test::ExecuteSql(path, "ALTER TABLE session RENAME TO facts; CREATE VIEW session AS SELECT * FROM facts");
+     },
+     Kind::NotASession},
+    {"frames_virtual_table",
+     [](const std::string& path, TempFolder& folder) {
+         MakeSession(path, folder);
+         test::ExecuteSql(path, "DROP TABLE frames; CREATE VIRTUAL TABLE frames USING fts4(id INTEGER, time_ms INTEGER, "
+                                "direction TEXT, link TEXT, bytes BLOB)");
+     },
+     Kind::NotASession},
+    {"frames_without_rowid",
+     [](const std::string& path, TempFolder& folder) {
+         MakeSession(path, folder);
+         test::ExecuteSql(path, "DROP TABLE frames; CREATE TABLE frames(id INTEGER PRIMARY KEY, time_ms INTEGER, "
+                                "direction TEXT, link TEXT, bytes BLOB) WITHOUT ROWID");
+     },
+     Kind::NotASession},
+    {"frames_id_not_the_key",
+     [](const std::string& path, TempFolder& folder) {
+         MakeSession(path, folder);
+         test::ExecuteSql(path, "DROP TABLE frames; CREATE TABLE frames(id INTEGER, time_ms INTEGER, "
+                                "direction TEXT, link TEXT, bytes BLOB)");
+     },
+     Kind::NotASession},
+    {"frames_generated_column",
+     [](const std::string& path, TempFolder& folder) {
+         MakeSession(path, folder);
+         test::ExecuteSql(path, "DROP TABLE frames; CREATE TABLE frames(id INTEGER PRIMARY KEY, time_ms INTEGER, "
+                                "direction TEXT, link TEXT, bytes BLOB, big AS (zeroblob(900000000)))");
+     },
+     Kind::NotASession},
     {"truncated",
      [](const std::string& path, TempFolder& folder) {
          MakeSession(path, folder);
          std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+     },
+     Kind::Damaged},
+    {"session_pages_overwritten",
+     [](const std::string& path, TempFolder& folder) {
+         MakeSession(path, folder);
+         OverwritePage(path, QueryInt64(path, "SELECT rootpage FROM sqlite_schema WHERE name = 'session'"));
+     },
+     Kind::Damaged},
+    {"page_one_overwritten_after_its_header",
+     [](const std::string& path, TempFolder& folder) {
+         MakeSession(path, folder);
+         OverwritePage(path, 1, 100);
      },
      Kind::Damaged},
 };
@@ -198,6 +290,10 @@ TEST(SessionStore, DamagedRowStopsTheReadingAfterTheGoodOnes)
         {"text_bytes", "UPDATE frames SET bytes = 'not bytes at all' WHERE id = 5"},
         {"huge_bytes", "UPDATE frames SET bytes = zeroblob(100000) WHERE id = 5"},
         {"time_text", "UPDATE frames SET time_ms = 'noon' WHERE id = 5"},
+        {"time_least", "UPDATE frames SET time_ms = -9223372036854775807 - 1 WHERE id = 5"},
+        {"time_greatest", "UPDATE frames SET time_ms = 9223372036854775807 WHERE id = 5"},
+        {"time_past_year_9999", "UPDATE frames SET time_ms = 253402300800000 WHERE id = 5"},
+        {"bytes_one_zero", "UPDATE frames SET bytes = x'00' WHERE id = 5"},
     };
     for (const Case& c : cases) {
         TempFolder folder;
@@ -212,7 +308,170 @@ TEST(SessionStore, DamagedRowStopsTheReadingAfterTheGoodOnes)
         ASSERT_TRUE(failure.has_value()) << c.name;
         EXPECT_EQ(failure->kind, Kind::Damaged) << c.name;
         EXPECT_NE(failure->detail.find("frame 5"), std::string::npos) << c.name;
+        // The reading has ended: nothing more, no frame read twice, not the same error again.
+        Result<std::size_t> again = reader->ReadFrames(100, [](const StoredFrame&) {});
+        ASSERT_TRUE(again) << c.name;
+        EXPECT_EQ(again.value(), 0u) << c.name;
     }
+}
+
+TEST(SessionStore, StampsAtTheEdgesOfTheYearsAreRead)
+{
+    TempFolder folder;
+    const std::string path = folder.file("edges");
+    std::vector<FrameRow> rows = test::SampleFrames(2);
+    rows[0].timeMs = kEarliestTimeMs;
+    rows[1].timeMs = kLatestTimeMs;
+    test::WriteSession(path, rows);
+    Result<SessionReader> reader = SessionReader::Open(path);
+    ASSERT_TRUE(reader);
+    std::optional<SessionError> failure;
+    EXPECT_EQ(ReadAll(*reader, 10, &failure), rows);
+    EXPECT_FALSE(failure.has_value());
+}
+
+// A leaf of frames overwritten: the reading stops there once, with the file called damaged.
+TEST(SessionStore, DamagedFramesPageEndsTheReadingOnce)
+{
+    TempFolder folder;
+    const std::string path = folder.file("leaf");
+    test::WriteSession(path, test::SampleFrames(4000));
+    OverwritePage(path, QueryInt64(path, "SELECT pageno FROM dbstat WHERE name = 'frames' AND pagetype = 'leaf' "
+                                         "ORDER BY path LIMIT 1"));
+    Result<SessionReader> reader = SessionReader::Open(path);
+    ASSERT_TRUE(reader) << Describe(reader.error(), path);
+    Result<std::size_t> first = reader->ReadFrames(100, [](const StoredFrame&) {});
+    ASSERT_FALSE(first);
+    EXPECT_EQ(first.error().kind, Kind::Damaged);
+    Result<std::size_t> second = reader->ReadFrames(100, [](const StoredFrame&) {});
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second.value(), 0u);
+}
+
+// Views, triggers and indexes on expressions that a file adds beside its tables are never run.
+TEST(SessionStore, WhatAFileAddsBesideItsTablesIsNotRun)
+{
+    TempFolder folder;
+    const std::string path = folder.file("extras");
+    const std::vector<FrameRow> rows = test::SampleFrames(50);
+    test::WriteSession(path, rows);
+    test::ExecuteSql(path,
+                     "CREATE VIEW endless AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                     "SELECT i FROM n; "
+                     "CREATE INDEX by_length ON frames(length(bytes) * 2, time_ms); "
+                     "CREATE TRIGGER grow AFTER INSERT ON frames BEGIN SELECT count(*) FROM endless; END");
+    Result<SessionReader> reader = SessionReader::Open(path);
+    ASSERT_TRUE(reader) << Describe(reader.error(), path);
+    EXPECT_EQ(ReadAll(*reader, 16), rows);
+}
+
+TEST(SessionStore, FinishedSessionIsOneFileAndReadingAddsNothing)
+{
+    TempFolder folder;
+    const std::string closed = folder.file("closed");
+    const std::string dropped = folder.file("dropped");
+    const std::string older = folder.file("older");
+    const std::vector<FrameRow> rows = test::SampleFrames(20);
+    {
+        Result<SessionWriter> writer = SessionWriter::Create(closed);
+        ASSERT_TRUE(writer);
+        for (const FrameRow& row : rows) ASSERT_TRUE(writer->Append({row.timeMs, row.direction, row.link, row.bytes}));
+        EXPECT_TRUE(writer->Close());
+    }
+    test::WriteSession(dropped, rows);
+    test::WriteSession(older, rows);
+    LeaveInWalMode(older);
+    EXPECT_EQ(FilesIn(folder.path()), (std::vector<std::string>{"closed", "dropped", "older"}));
+    EXPECT_EQ(QueryInt64(closed, "SELECT journal_mode = 'delete' FROM pragma_journal_mode"), 1);
+    EXPECT_EQ(QueryInt64(dropped, "SELECT journal_mode = 'delete' FROM pragma_journal_mode"), 1);
+
+    for (const std::string& path : {closed, dropped, older}) {
+        Result<SessionReader> reader = SessionReader::Open(path);
+        ASSERT_TRUE(reader) << Describe(reader.error(), path);
+        EXPECT_EQ(ReadAll(*reader, 7), rows) << path;
+        EXPECT_EQ(FilesIn(folder.path()), (std::vector<std::string>{"closed", "dropped", "older"})) << path;
+    }
+}
+
+// A read-only bind mount of the folder, in a mount namespace of a child of its own: read-only
+// even for root, which file permissions are not.
+TEST(SessionStore, SessionIsReadFromAReadOnlyMount)
+{
+    TempFolder folder;
+    const std::vector<FrameRow> rows = test::SampleFrames(30);
+    test::WriteSession(folder.file("finished"), rows);
+    test::WriteSession(folder.file("older"), rows);
+    LeaveInWalMode(folder.file("older"));
+
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string root = folder.path().string();
+        const bool mounted = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                             mount(root.c_str(), root.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                             mount(nullptr, root.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        char report = 'S';  // skipped: no right to mount
+        if (mounted) {
+            report = std::ofstream(folder.file("probe")) ? 'W' : 'R';  // the mount must refuse writes
+            for (const char* name : {"finished", "older"}) {
+                Result<SessionReader> reader = SessionReader::Open(folder.file(name));
+                if (report == 'R' && (!reader || ReadAll(*reader, 8) != rows)) report = name[0];
+            }
+        }
+        (void)!write(pipeEnds[1], &report, 1);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    char report = 0;
+    ASSERT_EQ(read(pipeEnds[0], &report, 1), 1);
+    close(pipeEnds[0]);
+    waitpid(child, nullptr, 0);
+    if (report == 'S') GTEST_SKIP() << "no right to make a mount namespace";
+    EXPECT_EQ(report, 'R') << "W: the mount took a write; f or o: that file was not read";
+}
+
+// Another process recording: the reader gets the committed frames, not the open batch, and
+// writes nothing (the writer's -wal and -shm are its own).
+TEST(SessionStore, SessionBeingRecordedIsReadAsItStands)
+{
+    TempFolder folder;
+    const std::string path = folder.file("live");
+    const std::vector<FrameRow> rows = test::SampleFrames(40);
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Result<SessionWriter> writer = SessionWriter::Create(path);
+        for (std::size_t i = 0; writer && i < rows.size(); ++i) {
+            (void)writer->Append({rows[i].timeMs, rows[i].direction, rows[i].link, rows[i].bytes});
+            if (i == 24) (void)writer->Commit();
+        }
+        char signal = 1;
+        (void)!write(ready[1], &signal, 1);
+        (void)!read(done[0], &signal, 1);
+        if (writer) (void)writer->Close();
+        _exit(0);
+    }
+    char signal = 0;
+    ASSERT_EQ(read(ready[0], &signal, 1), 1);
+    {
+        Result<SessionReader> reader = SessionReader::Open(path);
+        ASSERT_TRUE(reader) << Describe(reader.error(), path);
+        std::optional<SessionError> failure;
+        EXPECT_EQ(ReadAll(*reader, 10, &failure), std::vector<FrameRow>(rows.begin(), rows.begin() + 25));
+        EXPECT_FALSE(failure.has_value());
+    }
+    (void)!write(done[1], &signal, 1);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(FilesIn(folder.path()), std::vector<std::string>{"live"});
+    Result<SessionReader> finished = SessionReader::Open(path);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(ReadAll(*finished, 100), rows);
 }
 
 TEST(SessionWriter, NeverWritesOverAFileOrIntoAMissingFolder)
@@ -227,6 +486,38 @@ TEST(SessionWriter, NeverWritesOverAFileOrIntoAMissingFolder)
     Result<SessionWriter> nowhere = SessionWriter::Create(folder.file("taken") + "/session");
     ASSERT_FALSE(nowhere);
     EXPECT_EQ(nowhere.error().kind, Kind::CannotOpen);
+}
+
+TEST(SessionWriter, CountsTheFramesAppended)
+{
+    TempFolder folder;
+    Result<SessionWriter> writer = SessionWriter::Create(folder.file("count"));
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(writer->frameCount(), 0);
+    const FrameRow row = test::SampleFrames(1)[0];
+    ASSERT_TRUE(writer->Append({row.timeMs, row.direction, row.link, row.bytes}));
+    EXPECT_EQ(writer->frameCount(), 1);
+}
+
+// A file size limit of 0: the file is made, its schema cannot be written.
+TEST(SessionWriter, FileWhoseSchemaCannotBeWrittenIsRemoved)
+{
+    TempFolder folder;
+    const std::string path = folder.file("unwritable");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{0, 0};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        Result<SessionWriter> writer = SessionWriter::Create(path);
+        _exit(writer ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the writer was made";
+    EXPECT_EQ(FilesIn(folder.path()), std::vector<std::string>{});
 }
 
 TEST(SessionWriter, FileRemovedWhileWritingIsFoundAtTheNextCommit)
