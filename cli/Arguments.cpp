@@ -19,21 +19,25 @@ std::variant<ParsedArguments, std::string> ParseArguments(std::span<const std::s
         const std::string_view name = rule.name.substr(2);
         parser.addOption(QCommandLineOption(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())), QString(), rule.takesValue ? QStringLiteral("value") : QString()));
     }
+    // One character per byte, so that every word comes back as the bytes it was: file names are
+    // local 8-bit paths, not necessarily UTF-8. Option names and Qt's messages are ASCII.
+    const auto bytesOf = [](const QString& text) { return text.toLatin1().toStdString(); };
     QStringList words{QStringLiteral("orvek")};
-    for (const std::string& arg : args) words.append(QString::fromStdString(arg));
+    for (const std::string& arg : args)
+        words.append(QString::fromLatin1(arg.data(), static_cast<qsizetype>(arg.size())));
     if (!parser.parse(words)) {
         QString error = parser.errorText();
         if (error.endsWith(QLatin1Char('.'))) error.chop(1);
-        return error.toStdString();
+        return bytesOf(error);
     }
 
     ParsedArguments parsed;
-    for (const QString& word : parser.positionalArguments()) parsed.positional.push_back(word.toStdString());
+    for (const QString& word : parser.positionalArguments()) parsed.positional.push_back(bytesOf(word));
     const QStringList given = parser.optionNames();
     for (const QString& name : given) {
-        const std::string option = "--" + name.toStdString();
+        const std::string option = "--" + bytesOf(name);
         if (given.count(name) > 1) return "option " + option + " given twice";
-        parsed.options.emplace(option, parser.value(name).toStdString());
+        parsed.options.emplace(option, bytesOf(parser.value(name)));
     }
     return parsed;
 }

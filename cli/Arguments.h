@@ -25,7 +25,8 @@ struct ParsedArguments {
 
 // The words after a command word, read by QCommandLineParser: options and positional words in
 // any order, "--name value" or "--name=value", "--" ends the options. Errors are Qt's ("Unknown
-// option 'x'"), without the full stop; an option given twice is an error too.
+// option 'x'"), without the full stop; an option given twice is an error too. Words come back
+// byte for byte as given, whatever their encoding.
 std::variant<ParsedArguments, std::string> ParseArguments(std::span<const std::string> args,
                                                           std::span<const OptionRule> rules);
 

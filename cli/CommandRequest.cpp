@@ -1,6 +1,7 @@
 #include "cli/CommandRequest.h"
 
 #include "commands/NumberText.h"
+#include "protocol/SentFrame.h"
 
 #include <QDateTime>
 
@@ -130,6 +131,19 @@ std::variant<std::vector<std::uint8_t>, std::string> BuildRequestMessage(const C
     auto message = BuildMessage(command, fieldText);
     if (const auto* error = std::get_if<FieldError>(&message)) return error->EnglishMessage();
     return std::get<std::vector<std::uint8_t>>(std::move(message));
+}
+
+std::variant<std::uint8_t, std::string> ParseReaderId(std::string_view text)
+{
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+    const bool number = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
+    if (number && !ParseInteger(text.front() == '+' ? text.substr(1) : text, 0, kLargestReaderId))
+        return "bad --id '" + std::string(text) + "': a reader ID is a number from 0 to " +
+               std::to_string(kLargestReaderId);
+    return ReaderIdFromText(text);
 }
 
 std::optional<LocalDateTime> ParseLocalDateTime(std::string_view text)

@@ -28,6 +28,13 @@ std::variant<CommandRequest, std::string> ParseCommandRequest(std::span<const st
 std::variant<std::vector<std::uint8_t>, std::string> BuildRequestMessage(const CommandRequest& request,
                                                                          const LocalDateTime& clock);
 
+// The console's "ID reader" field holds at most this.
+inline constexpr int kLargestReaderId = 250;
+
+// --id TEXT: the reader ID the console would address for the same text in its field (text
+// that is not a number gives 1); a number the field cannot hold is refused with the reason.
+std::variant<std::uint8_t, std::string> ParseReaderId(std::string_view text);
+
 // "YYYY-MM-DD hh:mm:ss", a real date and time.
 std::optional<LocalDateTime> ParseLocalDateTime(std::string_view text);
 

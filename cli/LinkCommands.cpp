@@ -10,8 +10,10 @@
 #include "protocol/SentFrame.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 
 namespace orvek {
@@ -21,6 +23,8 @@ namespace {
 constexpr std::chrono::milliseconds kConnectTimeout{5000};
 constexpr std::chrono::milliseconds kDefaultWait{1000};
 constexpr std::uint8_t kErrorReplyCode = 255;
+// QTimer counts in int milliseconds (24.8 days); longer waits are made of steps this long.
+constexpr std::chrono::milliseconds kLongestTimerStep = std::chrono::hours(24);
 
 int Fail(ToolStreams& io, std::string_view command, std::string_view reason)
 {
@@ -38,7 +42,7 @@ std::variant<LinkTarget, std::string> TargetOf(const ParsedArguments& options)
     if (serial->empty()) return std::string("--serial needs a device path");
     LinkTarget target;
     target.kind = LinkTarget::Kind::Serial;
-    target.devicePath = QString::fromStdString(*serial);
+    target.devicePath = QFile::decodeName(QByteArray::fromStdString(*serial));
     return target;
 }
 
@@ -67,12 +71,30 @@ int Finished(ToolStreams& io, std::string_view command, SessionRecording* record
     return status;
 }
 
-bool AnswersCommand(const ReceivedFrame& frame, std::uint8_t code)
+enum class Answer : std::uint8_t { None, Reply, ErrorReply };
+
+Answer AnswerTo(const ReceivedFrame& frame, std::uint8_t code)
 {
     const std::vector<std::uint8_t>& bytes = frame.bytes;
-    if (bytes.size() < 2) return false;
-    if (bytes[1] == static_cast<std::uint8_t>(code + 0x80)) return true;
-    return bytes[1] == kErrorReplyCode && bytes.size() > 3 && bytes[3] == code;
+    if (bytes.size() < 2) return Answer::None;
+    if (bytes[1] == static_cast<std::uint8_t>(code + 0x80)) return Answer::Reply;
+    if (bytes[1] == kErrorReplyCode && bytes.size() > 3 && bytes[3] == code) return Answer::ErrorReply;
+    return Answer::None;
+}
+
+// Quits loop when duration has passed on the monotonic clock, however long it is.
+void QuitAfter(QEventLoop& loop, QTimer& timer, std::chrono::milliseconds duration)
+{
+    const auto deadline = std::chrono::steady_clock::now() + duration;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&loop, &timer, deadline] {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero())
+            loop.quit();
+        else
+            timer.start(std::min(left, kLongestTimerStep));
+    });
+    timer.start(std::min(duration, kLongestTimerStep));
 }
 
 }  // namespace
@@ -103,8 +125,9 @@ int RunSend(std::span<const std::string> args, ToolStreams& io)
     const CommandRequest& command = std::get<CommandRequest>(request);
     auto message = BuildRequestMessage(command, CurrentLocalDateTime());
     if (const auto* error = std::get_if<std::string>(&message)) return Fail(io, "send", *error);
-    const SentFrame frame =
-        BuildFrame(std::get<std::vector<std::uint8_t>>(message), ReaderIdFromText(options.Value("--id").value_or("1")));
+    const auto readerId = ParseReaderId(options.Value("--id").value_or("1"));
+    if (const auto* error = std::get_if<std::string>(&readerId)) return Fail(io, "send", *error);
+    const SentFrame frame = BuildFrame(std::get<std::vector<std::uint8_t>>(message), std::get<std::uint8_t>(readerId));
     const auto code = static_cast<std::uint8_t>(command.command->number);
 
     FrameLink link;
@@ -115,16 +138,14 @@ int RunSend(std::span<const std::string> args, ToolStreams& io)
     if (const auto* error = std::get_if<std::string>(&recording)) return Fail(io, "send", *error);
     SessionRecording* record = std::get<std::unique_ptr<SessionRecording>>(recording).get();
     const FrameStyle style = options.Has("--markup") ? FrameStyle::Markup : FrameStyle::Plain;
-    bool replied = false;
+    Answer answer = Answer::None;
     bool linkClosed = false;
     QEventLoop loop;
     QObject::connect(&link, &FrameLink::frameReceived, &loop, [&](const ReceivedFrame& received) {
         Print(io, received, style);
         if (record) record->Record(Direction::Received, received.bytes);
-        if (AnswersCommand(received, code)) {
-            replied = true;
-            loop.quit();
-        }
+        if (answer == Answer::None) answer = AnswerTo(received, code);
+        if (answer != Answer::None) loop.quit();
     });
     QObject::connect(&link, &FrameLink::closed, &loop, [&] {
         linkClosed = true;
@@ -135,7 +156,11 @@ int RunSend(std::span<const std::string> args, ToolStreams& io)
     if (record) record->Record(taken ? Direction::Sent : Direction::NotSent, frame.bytes);
     if (!taken) return Finished(io, "send", record, Fail(io, "send", "the link did not take the frame"));
     loop.exec();
-    if (replied) return Finished(io, "send", record, kExitOk);
+    if (answer == Answer::Reply) return Finished(io, "send", record, kExitOk);
+    if (answer == Answer::ErrorReply) {
+        io.err << "orvek send: the reader answered command " << command.command->number << " with an error reply\n";
+        return Finished(io, "send", record, kExitNoReply);
+    }
     io.err << "orvek send: no reply to command " << command.command->number
            << (linkClosed ? " before the link closed" : " within " + std::to_string(wait.count()) + " ms") << '\n';
     return Finished(io, "send", record, kExitNoReply);
@@ -198,7 +223,8 @@ int RunMonitor(std::span<const std::string> args, ToolStreams& io)
         linkClosed = true;
         loop.quit();
     });
-    if (duration) QTimer::singleShot(*duration, &loop, &QEventLoop::quit);
+    QTimer stopTimer;
+    if (duration) QuitAfter(loop, stopTimer, *duration);
     loop.exec();
     if (!linkClosed) return Finished(io, "monitor", record, kExitOk);
     io.err << "orvek monitor: the link closed\n";

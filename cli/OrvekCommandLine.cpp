@@ -48,7 +48,8 @@ orvek encode NUMBER [NAME=VALUE ...] [--id TEXT] [--at "YYYY-MM-DD hh:mm:ss"] [-
     of its "Inviato" line, or with --envelope its TCP envelope text.
     NAME=VALUE sets a field of the command's dialog (names in any case); fields not
     given take their dialog defaults. --id is the "ID reader" text (default "1"; as in
-    the console, text that is not a number gives 1). --at fixes the clock that
+    the console, text that is not a number gives 1; a number above 250 is refused, as
+    the console's field holds no more). --at fixes the clock that
     command 3 sends (default: now).
 )text";
 
@@ -58,15 +59,18 @@ orvek send (--tcp HOST[:PORT] | --serial PATH) [--id TEXT] NUMBER [NAME=VALUE ..
     Connects (TCP port 4140 unless PORT is given; serial 115200 8N1), sends one command
     as the console does and prints each frame received, as decode prints it, until the
     reply to that command (its code + 128, or an error reply 255 naming it) has come
-    or MS milliseconds (default 1000) have passed.
-    Exit status: 0 when the reply came, 1 when none did.
+    or MS milliseconds (default 1000) have passed. --id is the "ID reader" text as for
+    encode; a number above 250, which the console's field cannot hold, is refused.
+    Exit status: 0 when the reply came; 1 when the reader answered with an error reply
+    (code 255) or none came.
     --record FILE writes a new session file (never over an existing file) holding the
     frame sent and every frame printed.
 
 orvek monitor (--tcp HOST[:PORT] | --serial PATH) [--count N] [--for SECONDS]
               [--markup | --log] [--record FILE]
     Prints every frame received, as decode prints it, until N frames have come,
-    SECONDS have passed or the program is interrupted. Sends nothing.
+    SECONDS (up to 31536000, a year) have passed or the program is interrupted. Sends
+    nothing.
     Exit status: 0 when stopped by --count or --for, 1 when the link closed.
     --record FILE writes a new session file holding exactly the frames printed.
 
@@ -91,8 +95,9 @@ orvek passings FILE [--csv | --gaps]
 )text";
 
 constexpr std::string_view kStatusUsage = R"text(
-Exit status 2: bad arguments or input, or a link that cannot be opened; a one-line reason
-goes to standard error and nothing is printed for it on standard output.
+Exit status 2: bad arguments or input, a link that cannot be opened, or standard output
+that cannot be written (a full disk); a one-line reason goes to standard error and nothing
+is printed for it on standard output.
 
 Commands and the fields of their dialogs, with defaults:
 )text";
@@ -102,6 +107,34 @@ const QCommandLineOption kHelp({QStringLiteral("h"), QStringLiteral("help")},
 const QCommandLineOption kVersion({QStringLiteral("v"), QStringLiteral("version")},
                                   QStringLiteral("Displays version information."));
 
+int RunDecode(std::span<const std::string> args, ToolStreams& io);
+int RunEncode(std::span<const std::string> args, ToolStreams& io);
+int RunExport(std::span<const std::string> args, ToolStreams& io);
+
+struct ToolCommand {
+    std::string_view name;
+    int (*run)(std::span<const std::string> args, ToolStreams& io);
+};
+
+// Every command word, in the order --help describes them.
+constexpr std::array<ToolCommand, 6> kCommands{{{"decode", RunDecode},
+                                                 {"encode", RunEncode},
+                                                 {"send", RunSend},
+                                                 {"monitor", RunMonitor},
+                                                 {"export", RunExport},
+                                                 {"passings", RunPassings}}};
+
+// "decode, encode, ... or passings".
+QString CommandWords()
+{
+    QString words;
+    for (std::size_t i = 0; i < kCommands.size(); ++i) {
+        if (i > 0) words += i + 1 == kCommands.size() ? QStringLiteral(" or ") : QStringLiteral(", ");
+        words += QString::fromLatin1(kCommands[i].name.data(), static_cast<qsizetype>(kCommands[i].name.size()));
+    }
+    return words;
+}
+
 // The words before the command word; everything from the command word on is its own.
 void DescribeTopLevel(QCommandLineParser& parser)
 {
@@ -110,7 +143,7 @@ void DescribeTopLevel(QCommandLineParser& parser)
     parser.addOption(kHelp);
     parser.addOption(kVersion);
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("decode, encode, send or monitor, as below; help prints this text."),
+                                 CommandWords() + QStringLiteral(", as below; help prints this text."),
                                  QStringLiteral("command [arguments]"));
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
 }
@@ -206,8 +239,9 @@ int RunEncode(std::span<const std::string> args, ToolStreams& io)
 
     auto message = BuildRequestMessage(command, clock);
     if (const auto* error = std::get_if<std::string>(&message)) return Fail(io, "encode", *error);
-    const SentFrame frame =
-        BuildFrame(std::get<std::vector<std::uint8_t>>(message), ReaderIdFromText(options.Value("--id").value_or("1")));
+    const auto readerId = ParseReaderId(options.Value("--id").value_or("1"));
+    if (const auto* error = std::get_if<std::string>(&readerId)) return Fail(io, "encode", *error);
+    const SentFrame frame = BuildFrame(std::get<std::vector<std::uint8_t>>(message), std::get<std::uint8_t>(readerId));
     io.out << (options.Has("--envelope") ? EncodeEnvelope(frame.bytes) : HexDump(frame.bytes)) << '\n';
     return kExitOk;
 }
@@ -241,6 +275,8 @@ int RunExport(std::span<const std::string> args, ToolStreams& io)
         Result<std::size_t> read = reader->ReadFrames(kSlice, write);
         io.out << out;
         out.clear();
+        // Output that cannot be written (a full disk) is said by RunOrvek.
+        if (!io.out) break;
         if (!read) {
             io.out.flush();
             return Fail(io, "export", Describe(read.error(), path));
@@ -282,14 +318,19 @@ int RunOrvek(std::span<const std::string> args, ToolStreams& io)
     // The words after the command word, exactly as given.
     const std::span<const std::string> rest = args.subspan(args.size() - parser.positionalArguments().size() + 1);
     const std::string& command = args[args.size() - parser.positionalArguments().size()];
-    if (command == "decode") return RunDecode(rest, io);
-    if (command == "encode") return RunEncode(rest, io);
-    if (command == "send") return RunSend(rest, io);
-    if (command == "monitor") return RunMonitor(rest, io);
-    if (command == "export") return RunExport(rest, io);
-    if (command == "passings") return RunPassings(rest, io);
-    io.err << "orvek: unknown command '" << command << "'; orvek --help lists them\n";
-    return kExitBadInput;
+    const auto found = std::find_if(kCommands.begin(), kCommands.end(),
+                                    [&command](const ToolCommand& known) { return known.name == command; });
+    if (found == kCommands.end()) {
+        io.err << "orvek: unknown command '" << command << "'; orvek --help lists them\n";
+        return kExitBadInput;
+    }
+    const int status = found->run(rest, io);
+    io.out.flush();
+    if (!io.out && status != kExitBadInput) {
+        io.err << "orvek " << command << ": standard output could not be written (is the disk full?)\n";
+        return kExitBadInput;
+    }
+    return status;
 }
 
 }  // namespace orvek

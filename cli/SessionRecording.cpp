@@ -1,6 +1,7 @@
 #include "cli/SessionRecording.h"
 
 #include <QDateTime>
+#include <QFile>
 
 namespace orvek {
 
@@ -25,7 +26,7 @@ std::variant<std::unique_ptr<SessionRecording>, std::string> SessionRecording::S
     if (!writer) return Describe(writer.error(), path);
     const bool tcp = target.kind == LinkTarget::Kind::Tcp;
     const std::string address =
-        tcp ? target.address.toStdString() + ':' + std::to_string(target.port) : target.devicePath.toStdString();
+        tcp ? target.address.toStdString() + ':' + std::to_string(target.port) : QFile::encodeName(target.devicePath).toStdString();
     const std::string program = "orvek " ORVEK_VERSION;
     for (const auto& [key, value] : {std::pair{fact::kProgram, program},
                                      std::pair{fact::kStarted, IsoUtcTime(Now())},
@@ -47,7 +48,7 @@ std::optional<std::string> SessionRecording::Finish()
 {
     m_commitTimer.stop();
     Check(m_writer.SetFact(fact::kEnded, IsoUtcTime(Now())));
-    Check(m_writer.Commit());
+    Check(m_writer.Close());
     return m_error;
 }
 

@@ -25,7 +25,8 @@ public:
 
     void Record(Direction direction, std::span<const std::uint8_t> bytes);
 
-    // The end time and the last batch written; the first failure of the run, if any.
+    // The end time and the last batch written, the file closed; the first failure of the run,
+    // if any.
     std::optional<std::string> Finish();
 
 private:

@@ -51,7 +51,12 @@ const CommandLineCase kEncodeCases[] = {
     {"HardwareValue", {"encode", "98", "Valore=123456789"}, "", "006201075BCD15000000D30D0A\n", "", 0},
     {"WorkingModeLeadingZero", {"encode", "19", "Tipo=1"}, "", "00130100010000000A0D0A\n", "", 0},
     {"EmptyValueIsZero", {"encode", "13", "Ridondanze="}, "", "000D0100000000070D0A\n", "", 0},
-    {"ReaderIdLowBits", {"encode", "6", "Valore=7", "--id", "300"}, "", "00062C070000001C0D0A\n", "", 0},
+    {"ReaderIdLargest", {"encode", "6", "Valore=7", "--id", "250"}, "", "0006FA07000000830D0A\n", "", 0},
+    {"ReaderIdAboveLargest", {"encode", "6", "Valore=7", "--id", "251"}, "", "", "orvek encode: bad --id '251': a reader ID is a number from 0 to 250\n", 2},
+    {"ReaderIdLowBitsRefused", {"encode", "6", "--id", "300"}, "", "", "orvek encode: bad --id '300': a reader ID is a number from 0 to 250\n", 2},
+    {"ReaderIdNegative", {"encode", "5", "--id", "-1"}, "", "", "orvek encode: bad --id '-1': a reader ID is a number from 0 to 250\n", 2},
+    {"ReaderIdHuge", {"encode", "5", "--id", "99999999999999999999"}, "", "", "orvek encode: bad --id '99999999999999999999': a reader ID is a number from 0 to 250\n", 2},
+    {"ReaderIdPlusSign", {"encode", "5", "--id", "+2"}, "", "000502000000030D0A\n", "", 0},
     {"ReaderIdNotANumber", {"encode", "5", "--id=abc"}, "", "000501000000030D0A\n", "", 0},
 
     {"NoNumber", {"encode"}, "", "", "orvek encode: no command number given\n", 2},
@@ -136,8 +141,10 @@ TEST(CommandLineHelp, ListsEveryToolAndCommand)
         const ToolRun run = RunTool(args);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
-        for (const char* tool :
-             {"-h, --help", "-v, --version", "orvek decode", "orvek encode", "orvek send", "orvek monitor"}) {
+        for (const char* tool : {"-h, --help", "-v, --version", "orvek decode", "orvek encode", "orvek send",
+                                 "orvek monitor", "orvek export", "orvek passings",
+                                 "command        decode, encode, send, monitor, export or passings, as below",
+                                 "1 when the reader answered with an error reply\n    (code 255)"}) {
             EXPECT_NE(run.out.find(tool), std::string::npos) << tool;
         }
         for (const Command& command : Catalogue()) {

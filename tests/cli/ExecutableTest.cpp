@@ -1,3 +1,6 @@
+#include "tests/monitoring/ReportFrames.h"
+#include "tests/session/SessionFiles.h"
+
 #include <QProcess>
 #include <QTest>
 
@@ -48,6 +51,29 @@ TEST(OrvekExecutable, BadInputExitsTwoWithOneLine)
     EXPECT_EQ(encode.readAllStandardOutput().toStdString(), "");
     EXPECT_EQ(encode.readAllStandardError().toStdString(),
               "orvek encode: command 52 takes no NAME=VALUE (it has no dialog): 'x=1'\n");
+}
+
+// Standard output on a full disk: export and passings say so in one line and exit 2.
+TEST(OrvekExecutable, FullDiskIsExitStatusTwoWithOneLine)
+{
+    const TempFolder folder;
+    const std::string path = folder.file("full.orvek");
+    std::vector<FrameRow> passings;
+    for (std::uint32_t progressive = 1; progressive <= 2000; ++progressive) {
+        PassingFields fields;
+        fields.progressive = progressive;
+        passings.push_back({1'797'089'400'000 + progressive, Direction::Received, LinkKind::Tcp, PassingFrame(fields)});
+    }
+    WriteSession(path, passings);
+    for (const char* command : {"export", "passings"}) {
+        QProcess tool;
+        tool.setStandardOutputFile(QStringLiteral("/dev/full"));
+        tool.start(QStringLiteral(ORVEK_TOOL_PATH), {QString::fromLatin1(command), QString::fromStdString(path)});
+        ASSERT_TRUE(tool.waitForFinished(static_cast<int>(std::chrono::milliseconds(kGenerous).count())));
+        EXPECT_EQ(tool.exitCode(), 2) << command;
+        EXPECT_EQ(tool.readAllStandardError().toStdString(),
+                  "orvek " + std::string(command) + ": standard output could not be written (is the disk full?)\n");
+    }
 }
 
 }  // namespace

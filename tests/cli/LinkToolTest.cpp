@@ -92,6 +92,7 @@ struct SendCase {
     std::vector<std::string> args;
     std::vector<std::string> lines;  // a line ending in "..." is compared up to there
     int status;
+    std::string err = {};  // for status 1: how standard error starts
 };
 
 std::string Done(const std::string& head) { return head + " ID(1)  Comando:Eseguito"; }
@@ -119,13 +120,15 @@ const SendCase kSendCases[] = {
     {"ContactSending", {"20"}, {Done("(20)Imposta invio contatto transponder")}, 0},
     {"CacheCommitment", {"50"}, {Done("(50)Commitment cache")}, 0},
     {"Autostart", {"51", "Tipo=99"}, {Done("(51)Imposta autostart")}, 0},
-    {"ManualPassingHasNoReplyTheConsoleReads", {"52", "--wait", "500"}, {"(80)PASS ID(1)  data(aa-mm-gg): ..."}, 1},
+    {"ManualPassingHasNoReplyTheConsoleReads", {"52", "--wait", "500"}, {"(80)PASS ID(1)  data(aa-mm-gg): ..."}, 1,
+     "orvek send: no reply to command "},
     {"SetSensitivity", {"53"}, {Done("(53)Imposta sensibilità")}, 0},
     {"ReadSensitivity", {"54"}, {"(54)Consulta sensibilità ID(1)  Booster:0  Livello:3"}, 0},
     {"Hardware", {"98", "Valore=123456789"}, {Done("(98)Configura hardware")}, 0},
-    {"ErrorReplyIsAReply", {"13", "Ridondanze=50"},
-     {"ERRORE!!  ID(1)  Comando:\"13\"  Tipo:5 Valore parametro fuori range  Parametro:1"}, 0},
-    {"AnotherReaderIsSilent", {"--id", "2", "1", "--wait", "300"}, {}, 1},
+    {"ErrorReplyIsExitStatus1", {"13", "Ridondanze=50"},
+     {"ERRORE!!  ID(1)  Comando:\"13\"  Tipo:5 Valore parametro fuori range  Parametro:1"}, 1,
+     "orvek send: the reader answered command 13 with an error reply\n"},
+    {"AnotherReaderIsSilent", {"--id", "2", "1", "--wait", "300"}, {}, 1, "orvek send: no reply to command "},
 };
 // clang-format on
 
@@ -147,10 +150,10 @@ TEST_P(SendToSimulator, PrintsTheReplyTheConsoleWouldShow)
             EXPECT_EQ(lines[i], expected);
         }
     }
-    if (c.status == 1) {
-        EXPECT_TRUE(run.err.starts_with("orvek send: no reply to command ")) << run.err;
-    } else {
+    if (c.err.empty()) {
         EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_TRUE(run.err.starts_with(c.err)) << run.err;
     }
 }
 
@@ -209,6 +212,17 @@ TEST_P(LinkScenario, FloodSendsEveryPassingInOrder)
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, LinkScenario, ::testing::Values(Link::Tcp, Link::Pty),
                          [](const auto& info) { return LinkName(info.param); });
+
+// 4,294,968 s is 2^32 ms and a little more: counted in int milliseconds it is under a second.
+TEST(LinkToolTcp, MonitorForLongerThanATimerHoldsWaits)
+{
+    SimulatedReaderLink reader(Link::Tcp, {"--status-every", "0.4"});
+    for (const char* seconds : {"4294968", "2147484", "31536000"}) {
+        const ToolRun run = reader.Run("monitor", {"--count", "3", "--for", seconds});
+        EXPECT_EQ(run.status, 0) << seconds << run.err;
+        EXPECT_EQ(Lines(run.out).size(), 3u) << seconds;
+    }
+}
 
 TEST(LinkToolTcp, CloseAfterEndsTheMonitor)
 {
@@ -298,6 +312,8 @@ TEST_P(LinkScenario, SendRecordsTheFrameSentAndTheReply)
     const std::string path = folder.file("send.sqlite");
     const ToolRun run = SimulatedReaderLink(GetParam()).Run("send", {"5", "--record", path});
     ASSERT_EQ(run.status, 0) << run.err;
+    // The recording is closed as one file, with nothing beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
     const ToolRun text = RunTool({"export", path});
     ASSERT_EQ(text.status, 0) << text.err;
     std::istringstream lines(text.out);

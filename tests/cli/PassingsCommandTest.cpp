@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 namespace orvek::test {
@@ -74,6 +76,34 @@ TEST(PassingsCommand, EveryPassingAsTextOrCsv)
               "received,reader,prog,transponder,reader_clock,tempo,redundancy,battery,code,mark\n"
               "2026-12-12T15:30:00.100Z,1,5,123456,2026-12-12 15:30:00,5000,3,0,80,\n"
               "2026-12-12T15:30:00.200Z,1,5,123456,2026-12-12 15:30:00,5000,3,0,80,repeated\n");
+}
+
+// A stamp no clock gives is a damaged row, refused before anything writes it as a date.
+TEST(PassingsCommand, StampOutOfRangeIsADamagedFile)
+{
+    const TempFolder folder;
+    const std::string path = SessionOf(folder, {{1, 5}, {1, 6}});
+    ExecuteSql(path, "UPDATE frames SET time_ms = -9223372036854775807 - 1 WHERE id = 3");
+    for (const char* command : {"passings", "export"}) {
+        const ToolRun run = RunTool({command, path});
+        EXPECT_EQ(run.status, 2) << command;
+        EXPECT_EQ(run.err, "orvek " + std::string(command) + ": " + path +
+                               ": the session file is damaged (frame 3 is not a frame that was logged)\n");
+    }
+}
+
+// File names are bytes, as the system gives them: one that is not UTF-8 is found.
+TEST(PassingsCommand, FileNameThatIsNotUtf8IsRead)
+{
+    const TempFolder folder;
+    const std::string path = folder.file("tappa-\xE8\xFF.orvek");
+    std::filesystem::rename(SessionOf(folder, {{1, 5}, {1, 7}}), path);
+    const ToolRun gaps = RunTool({"passings", "--gaps", path});
+    EXPECT_EQ(gaps.out, "missing 6 (1 passing)\n");
+    EXPECT_EQ(gaps.err, "");
+    const ToolRun exported = RunTool({"export", "--format", "csv", path});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(std::count(exported.out.begin(), exported.out.end(), '\n'), 4);
 }
 
 TEST(PassingsCommand, BadFilesAndArgumentsExitTwo)
