@@ -87,6 +87,30 @@ std::vector<std::uint8_t> EditedSession(const std::uint8_t* edits, std::size_t s
     return file;
 }
 
+void ReadSession(const std::string& path)
+{
+    orvek::Result<orvek::SessionReader> reader = orvek::SessionReader::Open(path);
+    if (!reader) {
+        Require(!orvek::Describe(reader.error(), path).empty(), "a refusal says why");
+        return;
+    }
+    Require(reader->facts().size() <= orvek::SessionReader::kFactLimit, "facts are limited");
+    std::int64_t frames = 0;
+    for (;;) {
+        orvek::Result<std::size_t> read = reader->ReadFrames(97, [&frames](const orvek::StoredFrame& frame) {
+            Require(frame.bytes.size() >= orvek::kStoredFrameMinimum && frame.bytes.size() <= orvek::kStoredFrameLimit,
+                    "a frame handed out has a size that was logged");
+            Require(orvek::IsStoredTime(frame.timeMs), "a frame handed out has a time that can be written");
+            Require(orvek::IsoUtcTime(frame.timeMs).size() == 24, "its time is written in full");
+            volatile std::uint8_t last = frame.bytes.back();
+            (void)last;
+            ++frames;
+        });
+        if (!read || read.value() == 0) break;
+    }
+    Require(frames == reader->framesRead(), "frames counted as handed out");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -100,23 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                 static_cast<std::streamsize>(file.size()));
 
-    orvek::Result<orvek::SessionReader> reader = orvek::SessionReader::Open(path);
-    if (!reader) {
-        Require(!orvek::Describe(reader.error(), path).empty(), "a refusal says why");
-        return 0;
-    }
-    Require(reader->facts().size() <= orvek::SessionReader::kFactLimit, "facts are limited");
-    std::int64_t frames = 0;
-    for (;;) {
-        orvek::Result<std::size_t> read = reader->ReadFrames(97, [&frames](const orvek::StoredFrame& frame) {
-            Require(frame.bytes.size() >= orvek::kStoredFrameMinimum && frame.bytes.size() <= orvek::kStoredFrameLimit,
-                    "a frame handed out has a size that was logged");
-            volatile std::uint8_t last = frame.bytes.back();
-            (void)last;
-            ++frames;
-        });
-        if (!read || read.value() == 0) break;
-    }
-    Require(frames == reader->framesRead(), "frames counted as handed out");
+    ReadSession(path);
+    // Reading never writes: nothing is left beside the file.
+    Require(!std::filesystem::exists(path + "-wal") && !std::filesystem::exists(path + "-shm"),
+            "reading leaves no side files");
     return 0;
 }
