@@ -64,10 +64,12 @@ bench: build
 clean:
 	rm -rf $(BUILD)
 
-# make package: the .deb (build/orvek_VERSION_amd64.deb), its dependencies found by dpkg-shlibdeps.
+# make package: the .deb ($(BUILD)/orvek_VERSION_amd64.deb), its dependencies found by
+# dpkg-shlibdeps. Builds only what the package holds (programs, manual pages, changelog).
 PACKAGE_TOOLS := dpkg-dev file
-package: build
+package: configure
 	@$(call install_missing,$(PACKAGE_TOOLS))
+	cmake --build $(BUILD) -j$(JOBS) --target package_contents
 	cd $(BUILD) && cpack -G DEB
 
 # make package-check: the .deb installed with apt-get, its programs and menu entry tried, then removed.
