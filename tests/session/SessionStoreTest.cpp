@@ -89,6 +89,18 @@ std::vector<std::string> FilesIn(const std::filesystem::path& folder)
     return names;
 }
 
+// A writer that has appended rows and committed the first `committed` of them.
+Result<SessionWriter> WriterWithOpenBatch(const std::string& path, const std::vector<FrameRow>& rows,
+                                          std::size_t committed)
+{
+    Result<SessionWriter> writer = SessionWriter::Create(path);
+    for (std::size_t i = 0; writer && i < rows.size(); ++i) {
+        (void)writer->Append({rows[i].timeMs, rows[i].direction, rows[i].link, rows[i].bytes});
+        if (i + 1 == committed) (void)writer->Commit();
+    }
+    return writer;
+}
+
 // What an earlier writer left: the file still in WAL mode, without its -wal file.
 void LeaveInWalMode(const std::string& path) { test::ExecuteSql(path, "PRAGMA journal_mode = WAL"); }
 
@@ -118,9 +130,9 @@ TEST(SessionStore, FileIsOpenForAnyoneWithTheDocumentedSchema)
     const std::string path = folder.file("s");
     test::WriteSession(path, test::SampleFrames(3));
     test::ExecuteSql(path,
-                     "CREATE TABLE answer AS SELECT (SELECT group_concat(direction || '/' || link || '/' || length(bytes)) "
-                     "FROM frames ORDER BY id) AS frames, (SELECT value FROM session WHERE key = 'link') AS link, "
-                     "(SELECT journal_mode FROM pragma_journal_mode) AS journal");
+                      "CREATE TABLE answer AS SELECT (SELECT group_concat(direction || '/' || link || '/' || length(bytes)) "
+                      "FROM frames ORDER BY id) AS frames, (SELECT value FROM session WHERE key = 'link') AS link, "
+                      "(SELECT journal_mode FROM pragma_journal_mode) AS journal");
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
     sqlite3_stmt* statement = nullptr;
@@ -143,11 +155,7 @@ TEST(SessionStore, KilledWriterLeavesEveryCommittedBatch)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        Result<SessionWriter> writer = SessionWriter::Create(path);
-        for (std::size_t i = 0; writer && i < rows.size(); ++i) {
-            (void)writer->Append({rows[i].timeMs, rows[i].direction, rows[i].link, rows[i].bytes});
-            if (i == 199) (void)writer->Commit();
-        }
+        Result<SessionWriter> writer = WriterWithOpenBatch(path, rows, 200);
         raise(SIGKILL);
     }
     int status = 0;
@@ -168,6 +176,15 @@ struct RefusedCase {
 
 void MakeSession(const std::string& path, TempFolder&) { test::WriteSession(path, test::SampleFrames(4000)); }
 
+// A session, then sql run on it.
+std::function<void(const std::string&, TempFolder&)> EditedSession(const char* sql)
+{
+    return [sql](const std::string& path, TempFolder& folder) {
+        MakeSession(path, folder);
+        test::ExecuteSql(path, sql);
+    };
+}
+
 const RefusedCase kRefused[] = {
     {"no_file", [](const std::string&, TempFolder&) {}, Kind::CannotOpen},
     {"folder", [](const std::string& path, TempFolder&) { std::filesystem::create_directory(path); },
@@ -181,65 +198,32 @@ const RefusedCase kRefused[] = {
     {"other_database",
      [](const std::string& path, TempFolder&) { test::ExecuteSql(path, "CREATE TABLE frames(x); PRAGMA user_version = 1"); },
      Kind::NotASession},
-    {"newer_version",
-     [](const std::string& path, TempFolder& folder) {
-         MakeSession(path, folder);
-         test::ExecuteSql(path, "PRAGMA user_version = 2");
-     },
-     Kind::NewerVersion},
-    {"column_renamed",
-     [](const std::string& path, TempFolder& folder) {
-         MakeSession(path, folder);
-         test::ExecuteSql(path, "ALTER TABLE frames RENAME COLUMN bytes TO data");
-     },
-     Kind::NotASession},
-    {"session_table_dropped",
-     [](const std::string& path, TempFolder& folder) {
-         MakeSession(path, folder);
-         test::ExecuteSql(path, "DROP TABLE session");
-     },
-     Kind::NotASession},
+    {"newer_version", EditedSession("PRAGMA user_version = 2"), Kind::NewerVersion},
+    {"column_renamed", EditedSession("ALTER TABLE frames RENAME COLUMN bytes TO data"), Kind::NotASession},
+    {"session_table_dropped", EditedSession("DROP TABLE session"), Kind::NotASession},
     {"frames_endless_view",
-     [](const std::string& path, TempFolder& folder) {
-         MakeSession(path, folder);
-         test::ExecuteSql(path, "ALTER TABLE frames RENAME TO stored; CREATE VIEW frames AS WITH RECURSIVE "
-                                "n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
-                                "SELECT s.id, s.time_ms, s.direction, s.link, s.bytes FROM n, stored AS s");
-     },
+     EditedSession("ALTER TABLE frames RENAME TO stored; CREATE VIEW frames AS WITH RECURSIVE "
+                   "n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                   "SELECT s.id, s.time_ms, s.direction, s.link, s.bytes FROM n, stored AS s"),
      Kind::NotASession},
     {"session_view",
-     [](const std::string& path, TempFolder& folder) {
-         MakeSession(path, folder);
-         test::ExecuteSql(path, "ALTER TABLE session RENAME TO facts; CREATE VIEW session AS SELECT * FROM facts");
-     },
+     EditedSession("ALTER TABLE session RENAME TO facts; CREATE VIEW session AS SELECT * FROM facts"),
      Kind::NotASession},
     {"frames_virtual_table",
-     [](const std::string& path, TempFolder& folder) {
-         MakeSession(path, folder);
-         test::ExecuteSql(path, "DROP TABLE frames; CREATE VIRTUAL TABLE frames USING fts4(id INTEGER, time_ms INTEGER, "
-                                "direction TEXT, link TEXT, bytes BLOB)");
-     },
+     EditedSession("DROP TABLE frames; CREATE VIRTUAL TABLE frames USING fts4(id INTEGER, time_ms INTEGER, "
+                   "direction TEXT, link TEXT, bytes BLOB)"),
      Kind::NotASession},
     {"frames_without_rowid",
-     [](const std::string& path, TempFolder& folder) {
-         MakeSession(path, folder);
-         test::ExecuteSql(path, "DROP TABLE frames; CREATE TABLE frames(id INTEGER PRIMARY KEY, time_ms INTEGER, "
-                                "direction TEXT, link TEXT, bytes BLOB) WITHOUT ROWID");
-     },
+     EditedSession("DROP TABLE frames; CREATE TABLE frames(id INTEGER PRIMARY KEY, time_ms INTEGER, "
+                   "direction TEXT, link TEXT, bytes BLOB) WITHOUT ROWID"),
      Kind::NotASession},
     {"frames_id_not_the_key",
-     [](const std::string& path, TempFolder& folder) {
-         MakeSession(path, folder);
-         test::ExecuteSql(path, "DROP TABLE frames; CREATE TABLE frames(id INTEGER, time_ms INTEGER, "
-                                "direction TEXT, link TEXT, bytes BLOB)");
-     },
+     EditedSession("DROP TABLE frames; CREATE TABLE frames(id INTEGER, time_ms INTEGER, "
+                   "direction TEXT, link TEXT, bytes BLOB)"),
      Kind::NotASession},
     {"frames_generated_column",
-     [](const std::string& path, TempFolder& folder) {
-         MakeSession(path, folder);
-         test::ExecuteSql(path, "DROP TABLE frames; CREATE TABLE frames(id INTEGER PRIMARY KEY, time_ms INTEGER, "
-                                "direction TEXT, link TEXT, bytes BLOB, big AS (zeroblob(900000000)))");
-     },
+     EditedSession("DROP TABLE frames; CREATE TABLE frames(id INTEGER PRIMARY KEY, time_ms INTEGER, "
+                   "direction TEXT, link TEXT, bytes BLOB, big AS (zeroblob(900000000)))"),
      Kind::NotASession},
     {"truncated",
      [](const std::string& path, TempFolder& folder) {
@@ -337,7 +321,7 @@ TEST(SessionStore, DamagedFramesPageEndsTheReadingOnce)
     const std::string path = folder.file("leaf");
     test::WriteSession(path, test::SampleFrames(4000));
     OverwritePage(path, QueryInt64(path, "SELECT pageno FROM dbstat WHERE name = 'frames' AND pagetype = 'leaf' "
-                                         "ORDER BY path LIMIT 1"));
+                                          "ORDER BY path LIMIT 1"));
     Result<SessionReader> reader = SessionReader::Open(path);
     ASSERT_TRUE(reader) << Describe(reader.error(), path);
     Result<std::size_t> first = reader->ReadFrames(100, [](const StoredFrame&) {});
@@ -356,10 +340,10 @@ TEST(SessionStore, WhatAFileAddsBesideItsTablesIsNotRun)
     const std::vector<FrameRow> rows = test::SampleFrames(50);
     test::WriteSession(path, rows);
     test::ExecuteSql(path,
-                     "CREATE VIEW endless AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
-                     "SELECT i FROM n; "
-                     "CREATE INDEX by_length ON frames(length(bytes) * 2, time_ms); "
-                     "CREATE TRIGGER grow AFTER INSERT ON frames BEGIN SELECT count(*) FROM endless; END");
+                      "CREATE VIEW endless AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                      "SELECT i FROM n; "
+                      "CREATE INDEX by_length ON frames(length(bytes) * 2, time_ms); "
+                      "CREATE TRIGGER grow AFTER INSERT ON frames BEGIN SELECT count(*) FROM endless; END");
     Result<SessionReader> reader = SessionReader::Open(path);
     ASSERT_TRUE(reader) << Describe(reader.error(), path);
     EXPECT_EQ(ReadAll(*reader, 16), rows);
@@ -446,11 +430,7 @@ TEST(SessionStore, SessionBeingRecordedIsReadAsItStands)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        Result<SessionWriter> writer = SessionWriter::Create(path);
-        for (std::size_t i = 0; writer && i < rows.size(); ++i) {
-            (void)writer->Append({rows[i].timeMs, rows[i].direction, rows[i].link, rows[i].bytes});
-            if (i == 24) (void)writer->Commit();
-        }
+        Result<SessionWriter> writer = WriterWithOpenBatch(path, rows, 25);
         char signal = 1;
         (void)!write(ready[1], &signal, 1);
         (void)!read(done[0], &signal, 1);
