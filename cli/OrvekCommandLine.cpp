@@ -118,11 +118,11 @@ struct ToolCommand {
 
 // Every command word, in the order --help describes them.
 constexpr std::array<ToolCommand, 6> kCommands{{{"decode", RunDecode},
-                                                 {"encode", RunEncode},
-                                                 {"send", RunSend},
-                                                 {"monitor", RunMonitor},
-                                                 {"export", RunExport},
-                                                 {"passings", RunPassings}}};
+                                                {"encode", RunEncode},
+                                                {"send", RunSend},
+                                                {"monitor", RunMonitor},
+                                                {"export", RunExport},
+                                                {"passings", RunPassings}}};
 
 // "decode, encode, ... or passings".
 QString CommandWords()

@@ -25,8 +25,8 @@ std::variant<std::unique_ptr<SessionRecording>, std::string> SessionRecording::S
     Result<SessionWriter> writer = SessionWriter::Create(path);
     if (!writer) return Describe(writer.error(), path);
     const bool tcp = target.kind == LinkTarget::Kind::Tcp;
-    const std::string address =
-        tcp ? target.address.toStdString() + ':' + std::to_string(target.port) : QFile::encodeName(target.devicePath).toStdString();
+    const std::string address = tcp ? target.address.toStdString() + ':' + std::to_string(target.port)
+                                    : QFile::encodeName(target.devicePath).toStdString();
     const std::string program = "orvek " ORVEK_VERSION;
     for (const auto& [key, value] : {std::pair{fact::kProgram, program},
                                      std::pair{fact::kStarted, IsoUtcTime(Now())},

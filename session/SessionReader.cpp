@@ -117,8 +117,8 @@ Result<SessionReader> SessionReader::Open(const std::string& path)
     if (!lastId) return lastId.error();
 
     // BINARY: the file may name a collation for key that this program does not have.
-    Result<sqlite::Statement> facts = connection->Prepare("SELECT key, value FROM session ORDER BY key COLLATE BINARY LIMIT " +
-                                                          std::to_string(kFactLimit));
+    Result<sqlite::Statement> facts = connection->Prepare(
+        "SELECT key, value FROM session ORDER BY key COLLATE BINARY LIMIT " + std::to_string(kFactLimit));
     if (!facts) return facts.error();
     std::vector<Fact> factList;
     Result<bool> row = facts->Step();

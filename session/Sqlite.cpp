@@ -151,8 +151,8 @@ Result<Connection> Connection::Open(const std::string& path, Mode mode)
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE;
     if (immutable) flags |= SQLITE_OPEN_URI;
     sqlite3* db = nullptr;
-    const int code =
-        sqlite3_open_v2(immutable ? ImmutableUri(path).c_str() : path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int code = sqlite3_open_v2(immutable ? ImmutableUri(path).c_str() : path.c_str(), &db,
+                                     flags | SQLITE_OPEN_NOMUTEX, nullptr);
     Connection connection(db);
     if (code != SQLITE_OK) return ErrorOf(code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
     if (readOnly) {

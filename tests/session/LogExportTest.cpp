@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <limits>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <vector>
 

@@ -6,13 +6,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <climits>
 #include <csignal>
 #include <fstream>
+
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <sched.h>
 #include <unistd.h>
 
 namespace orvek {
@@ -129,10 +129,11 @@ TEST(SessionStore, FileIsOpenForAnyoneWithTheDocumentedSchema)
     TempFolder folder;
     const std::string path = folder.file("s");
     test::WriteSession(path, test::SampleFrames(3));
-    test::ExecuteSql(path,
-                      "CREATE TABLE answer AS SELECT (SELECT group_concat(direction || '/' || link || '/' || length(bytes)) "
-                      "FROM frames ORDER BY id) AS frames, (SELECT value FROM session WHERE key = 'link') AS link, "
-                      "(SELECT journal_mode FROM pragma_journal_mode) AS journal");
+    test::ExecuteSql(
+        path,
+        "CREATE TABLE answer AS SELECT (SELECT group_concat(direction || '/' || link || '/' || length(bytes)) "
+        "FROM frames ORDER BY id) AS frames, (SELECT value FROM session WHERE key = 'link') AS link, "
+        "(SELECT journal_mode FROM pragma_journal_mode) AS journal");
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
     sqlite3_stmt* statement = nullptr;
@@ -187,16 +188,18 @@ std::function<void(const std::string&, TempFolder&)> EditedSession(const char* s
 
 const RefusedCase kRefused[] = {
     {"no_file", [](const std::string&, TempFolder&) {}, Kind::CannotOpen},
-    {"folder", [](const std::string& path, TempFolder&) { std::filesystem::create_directory(path); },
-     Kind::CannotOpen},
+    {"folder", [](const std::string& path, TempFolder&) { std::filesystem::create_directory(path); }, Kind::CannotOpen},
     {"empty_file", [](const std::string& path, TempFolder&) { WriteBytes(path, ""); }, Kind::NotASession},
-    {"text", [](const std::string& path, TempFolder&) { WriteBytes(path, std::string(5000, 'x')); },
-     Kind::NotASession},
+    {"text", [](const std::string& path, TempFolder&) { WriteBytes(path, std::string(5000, 'x')); }, Kind::NotASession},
     {"sqlite_header_then_noise",
-     [](const std::string& path, TempFolder&) { WriteBytes(path, std::string("SQLite format 3\0", 16) + std::string(8192, '\x5A')); },
+     [](const std::string& path, TempFolder&) {
+         WriteBytes(path, std::string("SQLite format 3\0", 16) + std::string(8192, '\x5A'));
+     },
      Kind::NotASession},
     {"other_database",
-     [](const std::string& path, TempFolder&) { test::ExecuteSql(path, "CREATE TABLE frames(x); PRAGMA user_version = 1"); },
+     [](const std::string& path, TempFolder&) {
+         test::ExecuteSql(path, "CREATE TABLE frames(x); PRAGMA user_version = 1");
+     },
      Kind::NotASession},
     {"newer_version", EditedSession("PRAGMA user_version = 2"), Kind::NewerVersion},
     {"column_renamed", EditedSession("ALTER TABLE frames RENAME COLUMN bytes TO data"), Kind::NotASession},
@@ -206,8 +209,7 @@ const RefusedCase kRefused[] = {
                    "n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
                    "SELECT s.id, s.time_ms, s.direction, s.link, s.bytes FROM n, stored AS s"),
      Kind::NotASession},
-    {"session_view",
-     EditedSession("ALTER TABLE session RENAME TO facts; CREATE VIEW session AS SELECT * FROM facts"),
+    {"session_view", EditedSession("ALTER TABLE session RENAME TO facts; CREATE VIEW session AS SELECT * FROM facts"),
      Kind::NotASession},
     {"frames_virtual_table",
      EditedSession("DROP TABLE frames; CREATE VIRTUAL TABLE frames USING fts4(id INTEGER, time_ms INTEGER, "
@@ -320,8 +322,9 @@ TEST(SessionStore, DamagedFramesPageEndsTheReadingOnce)
     TempFolder folder;
     const std::string path = folder.file("leaf");
     test::WriteSession(path, test::SampleFrames(4000));
-    OverwritePage(path, QueryInt64(path, "SELECT pageno FROM dbstat WHERE name = 'frames' AND pagetype = 'leaf' "
-                                          "ORDER BY path LIMIT 1"));
+    OverwritePage(path, QueryInt64(path,
+                                   "SELECT pageno FROM dbstat WHERE name = 'frames' AND pagetype = 'leaf' "
+                                   "ORDER BY path LIMIT 1"));
     Result<SessionReader> reader = SessionReader::Open(path);
     ASSERT_TRUE(reader) << Describe(reader.error(), path);
     Result<std::size_t> first = reader->ReadFrames(100, [](const StoredFrame&) {});
@@ -332,7 +335,8 @@ TEST(SessionStore, DamagedFramesPageEndsTheReadingOnce)
     EXPECT_EQ(second.value(), 0u);
 }
 
-// Views, triggers and indexes on expressions that a file adds beside its tables are never run.
+// Views, triggers and indexes on expressions that a file adds beside its tables are never run,
+// and a collation this program lacks does not stop the facts being read.
 TEST(SessionStore, WhatAFileAddsBesideItsTablesIsNotRun)
 {
     TempFolder folder;
@@ -340,12 +344,16 @@ TEST(SessionStore, WhatAFileAddsBesideItsTablesIsNotRun)
     const std::vector<FrameRow> rows = test::SampleFrames(50);
     test::WriteSession(path, rows);
     test::ExecuteSql(path,
-                      "CREATE VIEW endless AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
-                      "SELECT i FROM n; "
-                      "CREATE INDEX by_length ON frames(length(bytes) * 2, time_ms); "
-                      "CREATE TRIGGER grow AFTER INSERT ON frames BEGIN SELECT count(*) FROM endless; END");
+                     "CREATE VIEW endless AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                     "SELECT i FROM n; "
+                     "CREATE INDEX by_length ON frames(length(bytes) * 2, time_ms); "
+                     "CREATE TRIGGER grow AFTER INSERT ON frames BEGIN SELECT count(*) FROM endless; END; "
+                     "PRAGMA writable_schema = ON; "
+                     "UPDATE sqlite_schema SET sql = replace(sql, 'key TEXT', 'key TEXT COLLATE unheard_of') "
+                     "WHERE name = 'session'");
     Result<SessionReader> reader = SessionReader::Open(path);
     ASSERT_TRUE(reader) << Describe(reader.error(), path);
+    EXPECT_EQ(reader->fact(fact::kAddress), "127.0.0.1:4140");
     EXPECT_EQ(ReadAll(*reader, 16), rows);
 }
 
@@ -393,7 +401,8 @@ TEST(SessionStore, SessionIsReadFromAReadOnlyMount)
     ASSERT_GE(child, 0);
     if (child == 0) {
         const std::string root = folder.path().string();
-        const bool mounted = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        const bool mounted = unshare(CLONE_NEWNS) == 0 &&
+                             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
                              mount(root.c_str(), root.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
                              mount(nullptr, root.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
         char report = 'S';  // skipped: no right to mount
