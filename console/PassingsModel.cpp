@@ -15,6 +15,8 @@ const QColor kGapBackground(255, 200, 200);
 const QColor kRepeatedBackground(225, 225, 225);
 const QColor kRecoveredBackground(210, 245, 210);
 const QColor kLowBatteryBackground(Qt::red);
+const QColor kDamagedBackground(235, 235, 235);
+const QColor kDamagedText(180, 0, 0);
 
 }  // namespace
 
@@ -34,11 +36,16 @@ PassingsModel::PassingsModel(QObject* parent)
 
 bool PassingsModel::addFrame(std::span<const std::uint8_t> frame, std::int64_t receivedMs)
 {
+    const std::size_t damagedBefore = m_log.Damaged().size();
     if (!m_log.Add(frame, receivedMs)) return false;
-    // A gap found with this passing comes first, as it lies before it.
-    for (; m_queuedGaps < m_log.Gaps().size(); ++m_queuedGaps)
-        m_order.push_back(static_cast<std::uint32_t>(m_queuedGaps) | kGapBit);
-    m_order.push_back(static_cast<std::uint32_t>(m_log.Records().size() - 1));
+    if (m_log.Damaged().size() > damagedBefore) {
+        m_order.push_back(static_cast<std::uint32_t>(damagedBefore) | kDamagedBit);
+    } else {
+        // A gap found with this passing comes first, as it lies before it.
+        for (; m_queuedGaps < m_log.Gaps().size(); ++m_queuedGaps)
+            m_order.push_back(static_cast<std::uint32_t>(m_queuedGaps) | kGapBit);
+        m_order.push_back(static_cast<std::uint32_t>(m_log.Records().size() - 1));
+    }
     if (!m_flushQueued) {
         m_flushQueued = true;
         QTimer::singleShot(0, this, &PassingsModel::flush);
@@ -94,6 +101,7 @@ QVariant PassingsModel::headerData(int section, Qt::Orientation orientation, int
 PassingsModel::RowKind PassingsModel::rowKind(std::uint32_t entry) const
 {
     if (entry & kGapBit) return RowKind::Gap;
+    if (entry & kDamagedBit) return RowKind::Damaged;
     switch (m_log.Records()[entry].mark) {
         case PassingMark::Repeated:
             return RowKind::Repeated;
@@ -105,6 +113,11 @@ PassingsModel::RowKind PassingsModel::rowKind(std::uint32_t entry) const
     return RowKind::Passing;
 }
 
+const PassingRecord& PassingsModel::recordOf(std::uint32_t entry) const
+{
+    return entry & kDamagedBit ? m_log.Damaged()[entry & kIndexMask].record : m_log.Records()[entry];
+}
+
 QVariant PassingsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= static_cast<int>(m_shownRows)) return {};
@@ -114,9 +127,10 @@ QVariant PassingsModel::data(const QModelIndex& index, int role) const
         case Qt::DisplayRole:
             return cellText(entry, index.column());
         case Qt::ToolTipRole:
+            if (kind == RowKind::Damaged)
+                return "Checksum errato: i valori sono come arrivati, forse alterati; non conta come transito";
             if (kind == RowKind::Gap || index.column() != Received) return {};
-            return QDateTime::fromMSecsSinceEpoch(m_log.Records()[entry].receivedMs)
-                .toString(m_dateFormat + " hh:mm:ss.zzz");
+            return QDateTime::fromMSecsSinceEpoch(recordOf(entry).receivedMs).toString(m_dateFormat + " hh:mm:ss.zzz");
         case RowKindRole:
             return static_cast<int>(kind);
         case Qt::BackgroundRole:
@@ -125,10 +139,12 @@ QVariant PassingsModel::data(const QModelIndex& index, int role) const
             if (kind == RowKind::Gap) return kGapBackground;
             if (kind == RowKind::Repeated) return kRepeatedBackground;
             if (kind == RowKind::Recovered) return kRecoveredBackground;
+            if (kind == RowKind::Damaged) return kDamagedBackground;
             return {};
         case Qt::ForegroundRole:
             if (kind == RowKind::Passing && index.column() == Battery && m_log.Records()[entry].LowBattery())
                 return QColor(Qt::white);
+            if (kind == RowKind::Damaged) return kDamagedText;
             return {};
         case Qt::TextAlignmentRole:
             return index.column() == Note || index.column() == Received || index.column() == ReaderClock
@@ -142,7 +158,7 @@ QVariant PassingsModel::data(const QModelIndex& index, int role) const
 QString PassingsModel::cellText(std::uint32_t entry, int column) const
 {
     if (entry & kGapBit) {
-        const ProgressGap& gap = m_log.Gaps()[entry & ~kGapBit].gap;
+        const ProgressGap& gap = m_log.Gaps()[entry & kIndexMask].gap;
         switch (column) {
             case Received:  // the row's widest cell, so the gap reads at a glance
             case Note:
@@ -158,7 +174,7 @@ QString PassingsModel::cellText(std::uint32_t entry, int column) const
                 return {};
         }
     }
-    const PassingRecord& record = m_log.Records()[entry];
+    const PassingRecord& record = recordOf(entry);
     switch (column) {
         case Received:
             return QDateTime::fromMSecsSinceEpoch(record.receivedMs).toString("hh:mm:ss.zzz");
@@ -180,6 +196,7 @@ QString PassingsModel::cellText(std::uint32_t entry, int column) const
         case Code:
             return QString::number(record.code);
         case Note:
+            if (entry & kDamagedBit) return "danneggiato";
             if (record.mark == PassingMark::Repeated) return "ripetuto";
             if (record.mark == PassingMark::Recovered) return "recuperato";
             return {};
@@ -201,21 +218,28 @@ void PassingsModel::sort(int column, Qt::SortOrder order)
 void PassingsModel::sortOrder()
 {
     const auto shownEnd = m_order.begin() + static_cast<std::ptrdiff_t>(m_shownRows);
-    const auto& records = m_log.Records();
     const auto& gaps = m_log.Gaps();
+    const auto& damaged = m_log.Damaged();
     // A gap sorts as the passing it precedes, just before it, but by its own reader and first
-    // progressive; every key is a number, compared without making any text.
+    // progressive; a damaged report by its own values, where it arrived. Every key is a number,
+    // compared without making any text.
+    enum Arrival { DamagedFirst, GapNext, PassingLast };
     const auto key = [&](std::uint32_t entry) {
+        const std::uint32_t index = entry & kIndexMask;
         const bool isGap = entry & kGapBit;
-        const std::uint32_t recordIndex = isGap ? gaps[entry & ~kGapBit].beforeRecord : entry;
-        const PassingRecord& record = records[recordIndex];
+        const bool isDamaged = entry & kDamagedBit;
+        const std::uint32_t atRecord = isGap       ? gaps[index].beforeRecord
+                                       : isDamaged ? damaged[index].beforeRecord
+                                                   : index;
+        const Arrival arrival = isGap ? GapNext : isDamaged ? DamagedFirst : PassingLast;
+        const PassingRecord& record = isGap ? m_log.Records()[atRecord] : recordOf(entry);
         std::int64_t value = 0;
         switch (m_sortColumn) {
             case Reader:
-                value = isGap ? gaps[entry & ~kGapBit].gap.readerId : record.readerId;
+                value = isGap ? gaps[index].gap.readerId : record.readerId;
                 break;
             case Progressive:
-                value = isGap ? gaps[entry & ~kGapBit].gap.first : record.progressive;
+                value = isGap ? gaps[index].gap.first : record.progressive;
                 break;
             case Transponder:
                 value = static_cast<std::int32_t>(record.transponder);
@@ -236,7 +260,7 @@ void PassingsModel::sortOrder()
                 value = record.code;
                 break;
             case Note:
-                value = isGap ? 3 : static_cast<int>(record.mark);
+                value = isGap ? 3 : isDamaged ? 4 : static_cast<int>(record.mark);
                 break;
             case Received:
                 value = record.receivedMs;
@@ -244,7 +268,7 @@ void PassingsModel::sortOrder()
             default:  // arrival order
                 break;
         }
-        return std::tuple(value, recordIndex, !isGap);
+        return std::tuple(value, atRecord, arrival, index);
     };
     if (m_sortOrder == Qt::AscendingOrder)
         std::sort(m_order.begin(), shownEnd, [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });

@@ -12,9 +12,10 @@
 
 namespace orvek {
 
-// The "Transiti" table: one row per passing received and one marked row per gap found, over
-// the compact records of a PassingLog; cell texts are made when a row is drawn. Rows are kept
-// as 4-byte entries of an order array (a record's index, or a gap's with the top bit set), so
+// The "Transiti" table: one row per passing received, one marked row per gap found and one per
+// damaged passing report (checksum wrong, shown as it came), over the compact records of a
+// PassingLog; cell texts are made when a row is drawn. Rows are kept as 4-byte entries of an
+// order array (a record's index, or a gap's or damaged report's with its flag bit set), so
 // sorting moves only those. Added passings are queued and inserted once per event-loop turn.
 class PassingsModel : public QAbstractTableModel {
     Q_OBJECT
@@ -22,7 +23,7 @@ public:
     enum Column { Received, Reader, Progressive, Transponder, ReaderClock, Tempo, Redundancy, Battery, Code, Note };
     static constexpr int kColumnCount = Note + 1;
     enum Role { RowKindRole = Qt::UserRole + 1 };
-    enum class RowKind { Passing, Repeated, Recovered, Gap };
+    enum class RowKind { Passing, Repeated, Recovered, Gap, Damaged };
 
     explicit PassingsModel(QObject* parent = nullptr);
 
@@ -46,11 +47,15 @@ signals:
 
 private:
     static constexpr std::uint32_t kGapBit = 0x8000'0000u;
+    static constexpr std::uint32_t kDamagedBit = 0x4000'0000u;
+    static constexpr std::uint32_t kIndexMask = kDamagedBit - 1;
 
     void sortOrder();
     QString cellText(std::uint32_t entry, int column) const;
     QString gapText(const ProgressGap& gap) const;
     RowKind rowKind(std::uint32_t entry) const;
+    // The passing or damaged report of an entry that is no gap.
+    const PassingRecord& recordOf(std::uint32_t entry) const;
 
     PassingLog m_log;
     std::vector<std::uint32_t> m_order;  // shown rows; the queued ones follow

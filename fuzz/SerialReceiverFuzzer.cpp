@@ -42,9 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (at < size) {
         const std::uint8_t step = data[at++];
         if (step == kTimeOutStep) {
-            asNotified.TimeOut();
-            byteByByte.TimeOut();
-            Require(asNotified.HeldBytes() == 0, "a time-out drops the partial frame");
+            const std::size_t before = notifiedFrames.size();
+            asNotified.TimeOut(notifiedFrames);
+            byteByByte.TimeOut(byteFrames);
+            CheckNewFrames(notifiedFrames, before);
+            Require(asNotified.HeldBytes() == 0, "a time-out leaves nothing held");
         } else if (step == kResetStep) {
             asNotified.Reset();
             byteByByte.Reset();
@@ -68,8 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Whatever came before, a well-formed frame after the idle time-out is taken whole.
     const auto wellFormed = orvek::fuzz::WellFormedFrame(data, size, orvek::kSerialFrameLimit - orvek::kFrameOverhead);
     if (!wellFormed) return 0;
-    asNotified.TimeOut();
     std::vector<orvek::ReceivedFrame> frames;
+    asNotified.TimeOut(frames);
+    frames.clear();
     asNotified.Feed(*wellFormed, frames);
     Require(frames.size() == 1 && frames[0].bytes == *wellFormed && frames[0].ChecksumMatches(),
             "a well-formed frame after a time-out comes out as sent");

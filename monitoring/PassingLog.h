@@ -16,6 +16,13 @@ struct FoundGap {
     ProgressGap gap;
 };
 
+// A passing report whose checksum does not match, as it came; it sits just before the passing
+// with index beforeRecord.
+struct DamagedPassing {
+    std::uint32_t beforeRecord = 0;
+    PassingRecord record;
+};
+
 // Passings of one transponder (repeats left out).
 struct TransponderTally {
     std::uint64_t passings = 0;
@@ -24,15 +31,18 @@ struct TransponderTally {
 };
 
 // Every passing received, in arrival order, with the gaps found on the way and a tally per
-// transponder. Fed frame by frame, live or from a recorded session.
+// transponder. Fed frame by frame, live or from a recorded session. A report whose checksum does
+// not match may carry a flipped bit in any field, so it is kept apart as damaged and counts as no
+// passing, gap or repeat.
 class PassingLog {
 public:
-    // Takes a passing report (80 or 90) and gives back whether the frame was one.
+    // Takes a passing report (80 or 90), damaged or not, and gives back whether the frame was one.
     bool Add(std::span<const std::uint8_t> frame, std::int64_t receivedMs);
     void Clear();
 
     const std::vector<PassingRecord>& Records() const { return m_records; }
     const std::vector<FoundGap>& Gaps() const { return m_gaps; }
+    const std::vector<DamagedPassing>& Damaged() const { return m_damaged; }
     const std::map<std::uint32_t, TransponderTally>& Transponders() const { return m_transponders; }
     const ProgressTracker& Progress() const { return m_progress; }
     std::uint64_t RepeatedCount() const { return m_repeated; }
@@ -40,6 +50,7 @@ public:
 private:
     std::vector<PassingRecord> m_records;
     std::vector<FoundGap> m_gaps;
+    std::vector<DamagedPassing> m_damaged;
     std::map<std::uint32_t, TransponderTally> m_transponders;
     ProgressTracker m_progress;
     std::uint64_t m_repeated = 0;

@@ -1,5 +1,6 @@
 #include "monitoring/ProgressTracker.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace orvek {
@@ -12,68 +13,100 @@ std::uint32_t WordStart(std::uint32_t progressive) { return progressive - progre
 
 }  // namespace
 
-ProgressVerdict ProgressTracker::Add(std::uint8_t readerId, std::uint32_t progressive,
+std::optional<std::int64_t> ProgressTracker::Passing::Clock() const
+{
+    if (readerSeconds == kUnknownClock) return std::nullopt;
+    return readerSeconds;
+}
+
+bool ProgressTracker::Passing::SameAs(const Passing& other) const
+{
+    return transponder == other.transponder && (readerSeconds == other.readerSeconds ||
+                                                readerSeconds == kUnknownClock || other.readerSeconds == kUnknownClock);
+}
+
+ProgressVerdict ProgressTracker::Add(std::uint8_t readerId, std::uint32_t progressive, std::uint32_t transponder,
                                      std::optional<std::int64_t> readerSeconds)
 {
     Reader& reader = m_readers[readerId];
+    const Passing passing{progressive, transponder, readerSeconds.value_or(Passing::kUnknownClock)};
     if (!reader.started) {
-        StartSession(reader, readerId, progressive, readerSeconds);
+        StartSession(reader, readerId, passing);
         return {};
     }
-    if (progressive > reader.highest) {
-        if (!Cover(reader, progressive)) {
-            StartSession(reader, readerId, progressive, readerSeconds);
-            return {PassingMark::Normal, std::nullopt, true};
-        }
-        ProgressVerdict verdict;
-        if (progressive > reader.highest + 1) {
-            verdict.gap = ProgressGap{readerId, reader.highest + 1, progressive - 1};
-            m_missing += verdict.gap->Count();
-        }
-        MarkSeen(reader, progressive);
-        reader.highest = progressive;
-        reader.highestClock = readerSeconds;
-        return verdict;
-    }
-    if (readerSeconds && reader.highestClock && *readerSeconds > *reader.highestClock) {
-        StartSession(reader, readerId, progressive, readerSeconds);
+    if (progressive <= reader.highest) return AddAtOrBelowHighest(reader, readerId, passing);
+    if (!Cover(reader, progressive)) {
+        StartSession(reader, readerId, passing);
         return {PassingMark::Normal, std::nullopt, true};
     }
-    if (Seen(reader, progressive)) return {PassingMark::Repeated, std::nullopt, false};
-    if (progressive < reader.sessionFirst) {
-        // From before the console listened: new to us, and nothing was expected of it.
-        if (Cover(reader, progressive)) MarkSeen(reader, progressive);
-        return {};
+    ProgressVerdict verdict;
+    if (progressive > reader.highest + 1) {
+        verdict.gap = ProgressGap{readerId, reader.highest + 1, progressive - 1};
+        m_missing += verdict.gap->Count();
     }
     MarkSeen(reader, progressive);
+    reader.highest = progressive;
+    reader.highestClock = readerSeconds;
+    reader.rising.push_back(passing);
+    return verdict;
+}
+
+ProgressVerdict ProgressTracker::AddAtOrBelowHighest(Reader& reader, std::uint8_t readerId, const Passing& passing)
+{
+    const std::uint32_t progressive = passing.progressive;
+    const std::optional<std::int64_t> clock = passing.Clock();
+    const auto before = [](std::optional<std::int64_t> a, std::optional<std::int64_t> b) { return a && b && *a < *b; };
+    bool restarted = before(reader.highestClock, clock);
+    if (const Passing* earlier = Find(reader, progressive); earlier && !restarted) {
+        if (earlier->SameAs(passing)) return {PassingMark::Repeated, std::nullopt, false};
+        restarted = true;
+    }
+    const bool belowSession = progressive < reader.sessionFirst;
+    if (!restarted) {
+        restarted = belowSession ? reader.highest - progressive >= kFarBelow : before(clock, reader.firstClock);
+    }
+    if (restarted) {
+        StartSession(reader, readerId, passing);
+        return {PassingMark::Normal, std::nullopt, true};
+    }
+    // Within kFarBelow of the highest, so well inside kWidestSpan.
+    Cover(reader, progressive);
+    MarkSeen(reader, progressive);
+    reader.belated[progressive] = passing;
+    // Below the session: from before the console listened, and nothing was expected of it.
+    if (belowSession) return {};
     --m_missing;
     return {PassingMark::Recovered, std::nullopt, false};
 }
 
-void ProgressTracker::StartSession(Reader& reader, std::uint8_t readerId, std::uint32_t progressive,
-                                   std::optional<std::int64_t> readerSeconds)
+const ProgressTracker::Passing* ProgressTracker::Find(const Reader& reader, std::uint32_t progressive)
+{
+    const auto rising = std::lower_bound(reader.rising.begin(), reader.rising.end(), progressive,
+                                         [](const Passing& p, std::uint32_t value) { return p.progressive < value; });
+    if (rising != reader.rising.end() && rising->progressive == progressive) return &*rising;
+    const auto belated = reader.belated.find(progressive);
+    return belated == reader.belated.end() ? nullptr : &belated->second;
+}
+
+void ProgressTracker::StartSession(Reader& reader, std::uint8_t readerId, const Passing& passing)
 {
     if (reader.started) AppendMissing(reader, readerId, reader.endedSessionGaps);
     reader.started = true;
-    reader.sessionFirst = progressive;
-    reader.highest = progressive;
-    reader.highestClock = readerSeconds;
-    reader.bitsBase = WordStart(progressive);
+    reader.sessionFirst = passing.progressive;
+    reader.firstClock = passing.Clock();
+    reader.highest = passing.progressive;
+    reader.highestClock = passing.Clock();
+    reader.bitsBase = WordStart(passing.progressive);
     reader.seen.assign(1, 0);
-    MarkSeen(reader, progressive);
+    reader.rising.assign(1, passing);
+    reader.belated.clear();
+    MarkSeen(reader, passing.progressive);
 }
 
 bool ProgressTracker::Covers(const Reader& reader, std::uint32_t progressive)
 {
     return progressive >= reader.bitsBase &&
            std::uint64_t{progressive} - reader.bitsBase < std::uint64_t{reader.seen.size()} * kWordBits;
-}
-
-bool ProgressTracker::Seen(const Reader& reader, std::uint32_t progressive)
-{
-    if (!Covers(reader, progressive)) return false;
-    const std::uint32_t bit = progressive - reader.bitsBase;
-    return (reader.seen[bit / kWordBits] >> (bit % kWordBits)) & 1;
 }
 
 bool ProgressTracker::Cover(Reader& reader, std::uint32_t progressive)

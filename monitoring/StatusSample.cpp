@@ -2,6 +2,7 @@
 
 #include "decoding/ReportFields.h"
 #include "monitoring/ReaderClock.h"
+#include "protocol/Frame.h"
 
 namespace orvek {
 
@@ -20,7 +21,7 @@ std::optional<StatusSample> StatusFromFrame(std::span<const std::uint8_t> frame,
 {
     if (frame.size() < FrameFields::kPayloadOffset) return std::nullopt;
     const FrameFields fields(frame);
-    if (fields.Code() != kStatusCode) return std::nullopt;
+    if (fields.Code() != kStatusCode || !ChecksumMatches(frame)) return std::nullopt;
     const auto clock = ReadReaderClock(fields);
     const auto disturbance = fields.Byte(status_report::kDisturbance);
     const auto humidity = fields.Byte(status_report::kHumidity);

@@ -32,7 +32,8 @@ enum class StatusQuantity : std::uint8_t {
 inline constexpr std::uint8_t kStatusCode = 81;
 
 // localOffsetSeconds: the PC's local time less UTC at arrival, since the reader keeps local
-// civil time. nullopt for another code or a frame too short for its fields.
+// civil time. nullopt for another code, a frame too short for its fields or one whose checksum
+// does not match: a flipped bit must not show as a sudden drift or temperature.
 std::optional<StatusSample> StatusFromFrame(std::span<const std::uint8_t> frame, std::int64_t receivedMs,
                                             std::int64_t localOffsetSeconds);
 

@@ -82,6 +82,11 @@ std::uint32_t ChecksumField(std::span<const std::uint8_t> frame)
            (std::uint32_t{frame[at + 2]} << 8) | std::uint32_t{frame[at + 3]};
 }
 
+bool ChecksumMatches(std::span<const std::uint8_t> frame)
+{
+    return frame.size() >= kFrameOverhead && FrameSum(frame, 0, frame.size() - 7) == ChecksumField(frame);
+}
+
 ReceivedFrame ToReceivedFrame(std::span<const std::uint8_t> frame)
 {
     ReceivedFrame received;

@@ -23,6 +23,9 @@ std::optional<std::uint8_t> ExpectedPayloadLength(std::uint8_t code);
 // Reads the big-endian checksum field of a whole frame (the four bytes before CR LF).
 std::uint32_t ChecksumField(std::span<const std::uint8_t> frame);
 
+// Whether a whole frame (at least 9 bytes) carries the sum of its bytes as its checksum field.
+bool ChecksumMatches(std::span<const std::uint8_t> frame);
+
 // A frame handed out by a receiver.
 struct ReceivedFrame {
     std::vector<std::uint8_t> bytes;  // start byte through LF

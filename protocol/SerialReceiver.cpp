@@ -7,11 +7,6 @@ namespace orvek {
 
 namespace {
 
-bool Checks(std::span<const std::uint8_t> frame)
-{
-    return FrameSum(frame, 1, frame.size() - 7) == ChecksumField(frame);
-}
-
 bool EndsInCrLf(std::span<const std::uint8_t> bytes, std::size_t end)
 {
     return bytes[end - 2] == 0x0D && bytes[end - 1] == 0x0A;
@@ -46,8 +41,10 @@ std::size_t FrameLengthFrom(std::span<const std::uint8_t> bytes, std::size_t sta
 // after L + 9 bytes; L = 0 ends it at the first CR LF once 9 bytes are held. A candidate that
 // ends with a checksum field other than its sum may be line noise that swallowed a real frame:
 // it is dropped like any other when a later start byte among its bytes begins a frame whose
-// field equals its sum; otherwise it is accepted and shown red. The idle
-// time-out, counted by the caller from the last byte received, drops whatever is held.
+// field equals its sum; otherwise it is accepted and shown red. The idle time-out, counted by
+// the caller from the last byte received, ends the candidate held: a frame among its bytes
+// whose field equals its sum (a real frame that noise in front of it kept waiting) is taken,
+// the first from the left and then the next after it; everything else held is dropped.
 
 SerialReceiver::Verdict SerialReceiver::Judge()
 {
@@ -73,10 +70,10 @@ SerialReceiver::Verdict SerialReceiver::Judge()
 SerialReceiver::Verdict SerialReceiver::JudgeEnded() const
 {
     const std::span<const std::uint8_t> held(m_buffer.data(), m_count);
-    if (Checks(held)) return Verdict::Accepted;
+    if (ChecksumMatches(held)) return Verdict::Accepted;
     for (std::size_t start = 1; start + kFrameOverhead <= m_count; ++start) {
         const std::size_t length = FrameLengthFrom(held, start);
-        if (length != 0 && Checks(held.subspan(start, length))) return Verdict::Dropped;
+        if (length != 0 && ChecksumMatches(held.subspan(start, length))) return Verdict::Dropped;
     }
     return Verdict::Accepted;
 }
@@ -138,6 +135,21 @@ void SerialReceiver::Resynchronise(std::vector<ReceivedFrame>& accepted)
         }
         if (verdict != Verdict::Dropped) return;
     }
+}
+
+void SerialReceiver::TimeOut(std::vector<ReceivedFrame>& accepted)
+{
+    const std::span<const std::uint8_t> held(m_buffer.data(), m_count);
+    for (std::size_t start = 0; start + kFrameOverhead <= held.size();) {
+        const std::size_t length = FrameLengthFrom(held, start);
+        if (length != 0 && ChecksumMatches(held.subspan(start, length))) {
+            accepted.push_back(ToReceivedFrame(held.subspan(start, length)));
+            start += length;
+        } else {
+            ++start;
+        }
+    }
+    m_count = 0;
 }
 
 void SerialReceiver::TimeOut() { m_count = 0; }

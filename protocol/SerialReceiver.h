@@ -19,7 +19,10 @@ public:
     // Appends every frame completed by these bytes to accepted, in order.
     void Feed(std::span<const std::uint8_t> bytes, std::vector<ReceivedFrame>& accepted);
 
-    // The idle time-out passed: drop the partial frame held.
+    // The idle time-out passed: appends a frame that checks among the bytes held to accepted,
+    // and drops the rest.
+    void TimeOut(std::vector<ReceivedFrame>& accepted);
+    // The same, dropping every byte held without looking.
     void TimeOut();
 
     // Whether the idle timer must run: (re)start it after every Feed while this is true,

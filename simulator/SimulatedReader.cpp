@@ -2,6 +2,7 @@
 
 #include "commands/Catalogue.h"
 #include "protocol/Frame.h"
+#include "protocol/ReaderClock.h"
 #include "simulator/ReaderFrame.h"
 
 #include <algorithm>
@@ -102,15 +103,8 @@ void AppendBigEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value, int 
 // yy mm dd, then hh mm ss: the order of passing and status reports.
 void AppendDateTime(std::vector<std::uint8_t>& bytes, sys_seconds clock)
 {
-    const sys_days date = floor<days>(clock);
-    const year_month_day ymd{date};
-    const hh_mm_ss time{clock - date};
-    bytes.push_back(static_cast<std::uint8_t>((static_cast<int>(ymd.year()) % 100 + 100) % 100));
-    bytes.push_back(static_cast<std::uint8_t>(static_cast<unsigned>(ymd.month())));
-    bytes.push_back(static_cast<std::uint8_t>(static_cast<unsigned>(ymd.day())));
-    bytes.push_back(static_cast<std::uint8_t>(time.hours().count()));
-    bytes.push_back(static_cast<std::uint8_t>(time.minutes().count()));
-    bytes.push_back(static_cast<std::uint8_t>(time.seconds().count()));
+    const ReaderClock parts = ReaderClock::At(clock);
+    bytes.insert(bytes.end(), {parts.year, parts.month, parts.day, parts.hour, parts.minute, parts.second});
 }
 
 }  // namespace
@@ -128,7 +122,7 @@ SimulatedReader::SimulatedReader(const ReaderSettings& settings)
 
 sys_seconds SimulatedReader::ClockAt(Elapsed now) const
 {
-    return m_settings.startClock + m_state.clockOffset + floor<seconds>(now);
+    return floor<seconds>(m_settings.startClock + m_state.clockOffset + now);
 }
 
 std::vector<FrameBytes> SimulatedReader::Receive(std::span<const std::uint8_t> frame, Elapsed now)
@@ -171,10 +165,9 @@ std::vector<FrameBytes> SimulatedReader::Execute(std::uint8_t code, std::span<co
             return {Reply(code, memory)};
         }
         case 3: {
-            const sys_days date{
-                year_month_day{year{2000 + static_cast<int>(fields[0])}, month{fields[1]}, day{fields[2]}}};
-            const sys_seconds wanted = date + hours{fields[4]} + minutes{fields[5]} + seconds{fields[6]};
-            s.clockOffset = wanted - (m_settings.startClock + floor<seconds>(now));
+            // FieldOutOfRange let through only a date and time that exist.
+            const ReaderClock wanted{payload[0], payload[1], payload[2], payload[4], payload[5], payload[6]};
+            s.clockOffset = sys_seconds{seconds{*wanted.CivilSeconds()}} - (m_settings.startClock + now);
             return {Outcome(code)};
         }
         case 4:
@@ -184,22 +177,11 @@ std::vector<FrameBytes> SimulatedReader::Execute(std::uint8_t code, std::span<co
             return {Outcome(code)};
         case 5: {
             const sys_seconds clock = ClockAt(now);
-            const sys_days date = floor<days>(clock);
-            const year_month_day ymd{date};
-            const hh_mm_ss time{clock - date};
+            const ReaderClock parts = ReaderClock::At(clock);
+            const auto weekdayFromMonday = static_cast<std::uint8_t>(weekday{floor<days>(clock)}.iso_encoding() - 1);
             const std::vector<std::uint8_t> reply{
-                static_cast<std::uint8_t>((static_cast<int>(ymd.year()) % 100 + 100) % 100),
-                static_cast<std::uint8_t>(static_cast<unsigned>(ymd.month())),
-                static_cast<std::uint8_t>(static_cast<unsigned>(ymd.day())),
-                static_cast<std::uint8_t>(weekday{date}.iso_encoding() - 1),  // Monday = 0
-                static_cast<std::uint8_t>(time.hours().count()),
-                static_cast<std::uint8_t>(time.minutes().count()),
-                static_cast<std::uint8_t>(time.seconds().count()),
-                0,
-                0,
-                0,
-                0,
-            };
+                parts.year, parts.month, parts.day, weekdayFromMonday, parts.hour, parts.minute, parts.second, 0,
+                0,          0,           0};
             return {Reply(code, reply)};
         }
         case 6: {

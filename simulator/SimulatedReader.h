@@ -17,8 +17,8 @@ struct ReaderSettings {
     std::chrono::milliseconds statusEvery{5000};  // 0: never
     double passingsPerSecond = 0.5;
     std::uint32_t seed = 1;
-    // The reader's clock, in local civil time, when the simulation starts.
-    std::chrono::sys_seconds startClock{};
+    // The host's clock, in local civil time, when the simulation starts (elapsed time 0).
+    std::chrono::sys_time<std::chrono::milliseconds> startClock{};
     // How far the reader's clock runs ahead (behind when negative) of startClock.
     std::chrono::seconds clockOffset{0};
     // Share of passing reports (80) that are never sent; the passings stay in memory.
@@ -37,7 +37,8 @@ struct StoredPassing {
 // What the reader holds, as commands set it.
 struct ReaderState {
     std::uint8_t id = 1;
-    std::chrono::seconds clockOffset{0};
+    // Kept in ms: (3) sets the clock at a moment within a second, and it ticks from there.
+    std::chrono::milliseconds clockOffset{0};
     std::string firmware;
     std::vector<StoredPassing> memory;
     std::uint32_t nextProgressive = 1;
@@ -86,6 +87,7 @@ public:
     const ReaderState& State() const { return m_state; }
     // Progressives whose reports were lost on purpose since the last call, in order.
     std::vector<std::uint32_t> TakeSkippedProgressives();
+    // The reader's clock, in whole seconds as it reports it.
     std::chrono::sys_seconds ClockAt(Elapsed now) const;
 
 private:

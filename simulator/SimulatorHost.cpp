@@ -18,7 +18,7 @@ namespace orvek {
 namespace {
 
 // The host's local time as the reader's civil clock.
-std::chrono::sys_seconds LocalClockNow()
+std::chrono::sys_time<std::chrono::milliseconds> LocalClockNow()
 {
     using namespace std::chrono;
     const QDateTime now = QDateTime::currentDateTime();
@@ -26,7 +26,7 @@ std::chrono::sys_seconds LocalClockNow()
     const QTime time = now.time();
     const sys_days day{year_month_day{year{date.year()}, month{static_cast<unsigned>(date.month())},
                                       std::chrono::day{static_cast<unsigned>(date.day())}}};
-    return day + hours{time.hour()} + minutes{time.minute()} + seconds{time.second()};
+    return day + hours{time.hour()} + minutes{time.minute()} + seconds{time.second()} + milliseconds{time.msec()};
 }
 
 ReaderSettings WithStartClock(ReaderSettings settings)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <variant>
 
@@ -43,6 +45,19 @@ TEST(SentFieldLayout, PlacesEveryDialogFieldWhereTheMessageCarriesIt)
         }
         EXPECT_EQ(end, message.size() + 2);
     }
+}
+
+TEST(SentFieldLayout, SetClockReadsOneByteForEachPart)
+{
+    // (3) for 26-12-12, weekday 6, 10:30:00, as the console sends it (half the sum).
+    const std::vector<std::uint8_t> frame{0x00, 0x03, 0x01, 0x1A, 0x0C, 0x0C, 0x06, 0x0A,
+                                          0x1E, 0x00, 0x00, 0x00, 0x00, 0x32, 0x0D, 0x0A};
+    const auto layout = SentFieldLayout(3);
+    const auto hours = std::find_if(layout.begin(), layout.end(), [](const FieldLayout& f) { return f.name == "Ore"; });
+    ASSERT_NE(hours, layout.end());
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < hours->size; ++i) value = value << 8 | frame.at(hours->offset + i);
+    EXPECT_EQ(value, 10u);
 }
 
 }  // namespace

@@ -57,6 +57,34 @@ TEST(PassingsModel, GapAndRepeatRowsInArrivalOrder)
     EXPECT_EQ(model.log().Progress().MissingCount(), 4u);
 }
 
+TEST(PassingsModel, DamagedReportIsAMarkedRowThatCountsForNothing)
+{
+    PassingsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.addFrame(Passing(1), 0);
+    std::vector<std::uint8_t> damaged = Passing(2);
+    damaged[10] ^= 0x80;  // the progressive's bit 23 flipped: the checksum no longer matches
+    EXPECT_TRUE(model.addFrame(damaged, 0));
+    model.addFrame(Passing(2), 0);
+    model.addFrame(Passing(3), 0);
+    model.flush();
+
+    EXPECT_EQ(Column(model, PassingsModel::Progressive), (QStringList{"1", "8388610", "2", "3"}));
+    EXPECT_EQ(Column(model, PassingsModel::Note), (QStringList{"", "danneggiato", "", ""}));
+    EXPECT_EQ(model.data(model.index(1, 0), PassingsModel::RowKindRole).toInt(),
+              static_cast<int>(PassingsModel::RowKind::Damaged));
+    EXPECT_TRUE(model.data(model.index(1, PassingsModel::Transponder), Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(model.data(model.index(1, PassingsModel::Transponder), Qt::ToolTipRole).toString().isEmpty());
+    EXPECT_EQ(model.log().Progress().MissingCount(), 0u);
+    EXPECT_EQ(model.log().RepeatedCount(), 0u);
+    EXPECT_EQ(model.log().Records().size(), 3u);
+
+    model.sort(PassingsModel::Progressive, Qt::DescendingOrder);
+    EXPECT_EQ(Column(model, PassingsModel::Progressive), (QStringList{"8388610", "3", "2", "1"}));
+    model.sort(PassingsModel::Received, Qt::AscendingOrder);
+    EXPECT_EQ(Column(model, PassingsModel::Progressive), (QStringList{"1", "8388610", "2", "3"}));
+}
+
 TEST(PassingsModel, LowBatteryMarksItsCellOnly)
 {
     PassingsModel model;

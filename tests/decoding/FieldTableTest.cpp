@@ -133,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ValueCase{"ErrorType", 255, {3, 1, 0}, 4, "1 Checksum errato"},
                     ValueCase{"ErrorTypeBeyondTable", 255, {3, 7, 0}, 4, "7 "},
                     ValueCase{"Grouped", 130, {0, 1, 0x86, 0xA0, 0, 0, 0, 1}, 3, "100'000"},
+                    ValueCase{
+                        "FreeCountedUpToTheLargestCountedTotal", 130, {0, 1, 0x86, 0xA0, 0, 0, 1, 0xF4}, 4, "500"},
                     ValueCase{"FreeInTenthsOfAPercent", 130, {0, 1, 0x86, 0xA1, 0, 0, 3, 0x55}, 4, "85.3%"},
                     ValueCase{"ResendFinished", 138, {9}, 3, "Fine procedura!"},
                     ValueCase{"Volt", 81, {24, 5, 5, 1, 2, 3, 0, 0, 0, 9, 1, 50, 1, 5, 126, 0, 23, 1}, 14, "12.6"},
@@ -142,6 +144,19 @@ INSTANTIATE_TEST_SUITE_P(
                     // payload is read.
                     ValueCase{"ShortContact", 85, {1, 2}, 3, "?"}),
     [](const testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
+
+TEST(FieldTable, NineByteFrameEndsWithItsChecksumAndCrLf)
+{
+    const auto frame = FrameOf(134, {});
+    ASSERT_EQ(frame.size(), 9u);
+    const auto rows = FrameFieldRows(frame, ReceivedFieldLayout(134));
+    ASSERT_GE(rows.size(), 5u);
+    EXPECT_EQ(rows[rows.size() - 2].name, "Checksum");
+    EXPECT_EQ(rows[rows.size() - 2].offset, 3u);
+    EXPECT_EQ(rows[rows.size() - 2].value, "141");
+    EXPECT_EQ(rows.back().name, "Fine (CR LF)");
+    EXPECT_EQ(rows.back().value, "0D0A");
+}
 
 TEST(FieldTable, ShortFramesKeepInsideTheirBytes)
 {

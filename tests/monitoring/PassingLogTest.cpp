@@ -80,6 +80,39 @@ TEST(PassingLog, KeepsGapsRepeatsAndTransponders)
     EXPECT_TRUE(log.Records().empty());
     EXPECT_TRUE(log.Gaps().empty());
     EXPECT_TRUE(log.Transponders().empty());
+    EXPECT_EQ(log.RepeatedCount(), 0u);
+    EXPECT_TRUE(add(17, 7, 500));
+    EXPECT_EQ(log.Records()[0].mark, PassingMark::Normal) << "the passing before Clear() is forgotten";
+}
+
+TEST(PassingLog, DamagedPassingFeedsNothing)
+{
+    PassingLog log;
+    const auto frame = [](std::uint32_t progressive) {
+        PassingFields fields;
+        fields.progressive = progressive;
+        fields.transponder = 100 + progressive;
+        return PassingFrame(fields);
+    };
+    for (std::uint32_t progressive = 1; progressive <= 5; ++progressive) log.Add(frame(progressive), progressive);
+    std::vector<std::uint8_t> damaged = frame(6);
+    damaged[10] ^= 0x80;  // a bit flipped in the progressive by line noise: 8,388,614
+    EXPECT_TRUE(log.Add(damaged, 6));
+    for (std::uint32_t progressive = 7; progressive <= 9; ++progressive) log.Add(frame(progressive), progressive);
+
+    ASSERT_EQ(log.Damaged().size(), 1u);
+    EXPECT_EQ(log.Damaged()[0].beforeRecord, 5u);
+    EXPECT_EQ(log.Damaged()[0].record.progressive, 8'388'614u);
+    ASSERT_EQ(log.Records().size(), 8u);
+    for (const PassingRecord& record : log.Records()) EXPECT_EQ(record.mark, PassingMark::Normal) << record.progressive;
+    EXPECT_EQ(log.Progress().MissingCount(), 1u);
+    ASSERT_EQ(log.Gaps().size(), 1u);
+    EXPECT_EQ(log.Gaps()[0].gap, (ProgressGap{1, 6, 6}));
+    EXPECT_EQ(log.Transponders().size(), 8u);
+    EXPECT_FALSE(log.Transponders().contains(106));
+
+    log.Clear();
+    EXPECT_TRUE(log.Damaged().empty());
 }
 
 TEST(PassingCsv, RowShowsSignedFieldsAndMarks)

@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace orvek {
 namespace {
 
-// One passing fed to the tracker: reader, progressive, the reader's clock in seconds.
+// One passing fed to the tracker: reader, progressive, the reader's clock in seconds and the
+// transponder.
 struct Step {
     std::uint8_t reader;
     std::uint32_t progressive;
     std::int64_t clock;
+    std::uint32_t transponder = 7;
 };
 
 struct TrackerCase {
@@ -23,6 +26,8 @@ struct TrackerCase {
     std::vector<ProgressGap> gapsFound;  // in the order they were reported
     std::uint64_t missing;
     std::vector<ProgressGap> missingRanges;
+
+    friend void PrintTo(const TrackerCase& c, std::ostream* os) { *os << c.name; }
 };
 
 using enum PassingMark;
@@ -67,6 +72,37 @@ const std::vector<TrackerCase> kCases = {
      {},
      0,
      {}},
+    {"repeat above the first word of bits", {{1, 100, 10}, {1, 100, 10}}, {Normal, Repeated}, {}, 0, {}},
+    {"reboot with its clock reset counts from 1 again",
+     {{1, 1, 1000}, {1, 2, 1001}, {1, 3, 1002}, {1, 1, 100}, {1, 2, 101}, {1, 4, 103}},
+     {Normal, Normal, Normal, Normal, Normal, Normal},
+     {{1, 3, 3}},
+     1,
+     {{1, 3, 3}}},
+    {"restart from 1 with the clock unchanged but another transponder",
+     {{1, 1, 1000, 7}, {1, 2, 1001, 7}, {1, 1, 1001, 8}, {1, 1, 1001, 8}},
+     {Normal, Normal, Normal, Repeated},
+     {},
+     0,
+     {}},
+    {"restart far below where the console began listening",
+     {{1, 5000, 1000}, {1, 5001, 1001}, {1, 1, 100}, {1, 3, 102}},
+     {Normal, Normal, Normal, Normal},
+     {{1, 2, 2}},
+     1,
+     {{1, 2, 2}}},
+    {"resend of a passing far below the highest is a repeat",
+     {{1, 1, 10}, {1, 2000, 20}, {1, 1, 10}},
+     {Normal, Normal, Repeated},
+     {{1, 2, 1999}},
+     1998,
+     {{1, 2, 1999}}},
+    {"gap filled with a clock before the session began starts a new session",
+     {{1, 10, 100}, {1, 13, 103}, {1, 11, 50}, {1, 12, 51}},
+     {Normal, Normal, Normal, Normal},
+     {{1, 11, 12}},
+     2,
+     {{1, 11, 12}}},
     {"progressive near the top of the range",
      {{1, 0xFFFFFFFD, 10}, {1, 0xFFFFFFFF, 12}},
      {Normal, Normal},
@@ -102,7 +138,7 @@ TEST_P(ProgressTrackerTest, MarksGapsAndMissing)
     std::vector<PassingMark> marks;
     std::vector<ProgressGap> gaps;
     for (const Step& step : c.steps) {
-        const ProgressVerdict verdict = tracker.Add(step.reader, step.progressive, step.clock);
+        const ProgressVerdict verdict = tracker.Add(step.reader, step.progressive, step.transponder, step.clock);
         marks.push_back(verdict.mark);
         if (verdict.gap) gaps.push_back(*verdict.gap);
     }
@@ -123,20 +159,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgressTrackerTest, testing::ValuesIn(kCases),
 TEST(ProgressTracker, UnknownReaderClockNeverStartsASession)
 {
     ProgressTracker tracker;
-    tracker.Add(1, 5, std::nullopt);
-    tracker.Add(1, 6, std::nullopt);
-    EXPECT_EQ(tracker.Add(1, 5, 1000).mark, PassingMark::Repeated);
+    tracker.Add(1, 5, 7, std::nullopt);
+    tracker.Add(1, 6, 7, std::nullopt);
+    EXPECT_EQ(tracker.Add(1, 5, 7, 1000).mark, PassingMark::Repeated);
 }
 
 TEST(ProgressTracker, ClearForgetsEverything)
 {
     ProgressTracker tracker;
-    tracker.Add(1, 1, 1);
-    tracker.Add(1, 5, 2);
+    tracker.Add(1, 1, 7, 1);
+    tracker.Add(1, 5, 7, 2);
     tracker.Clear();
     EXPECT_EQ(tracker.MissingCount(), 0u);
     EXPECT_TRUE(tracker.MissingRanges().empty());
-    EXPECT_FALSE(tracker.Add(1, 9, 3).gap);
+    EXPECT_FALSE(tracker.Add(1, 9, 7, 3).gap);
 }
 
 }  // namespace

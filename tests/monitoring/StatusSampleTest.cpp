@@ -59,6 +59,21 @@ TEST(StatusFromFrame, ReadsQuantitiesWithTheirSigns)
     EXPECT_EQ(QuantityOf(*sample, StatusQuantity::ClockDrift), 7.0);
 }
 
+TEST(StatusFromFrame, KeepsArrivalTimeAndInternalTemperature)
+{
+    const auto sample = StatusFromFrame(StatusFrame({}), kArrivalUtcMs + 5, 0);
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->receivedMs, kArrivalUtcMs + 5);
+    EXPECT_EQ(sample->internalTemperature, 31);
+}
+
+TEST(StatusFromFrame, DamagedReportGivesNoSample)
+{
+    std::vector<std::uint8_t> frame = StatusFrame({});
+    frame[8] ^= 0x01;  // a bit flipped in the seconds: the drift would jump by one
+    EXPECT_FALSE(StatusFromFrame(frame, kArrivalUtcMs, 0));
+}
+
 TEST(StatusFromFrame, RefusesOtherCodesAndShortFrames)
 {
     EXPECT_FALSE(StatusFromFrame(test::PassingFrame({}), 0, 0));

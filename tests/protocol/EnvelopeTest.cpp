@@ -106,6 +106,14 @@ TEST(DecodeEnvelope, NeverWritesPastTheOutput)
     EXPECT_EQ(Bytes(buffer.begin() + 2, buffer.end()), Bytes(10, 0xEE));
 }
 
+TEST(DecodeEnvelope, CharactersNoMultipleOfFourGiveNothingAndWriteNoPartialGroup)
+{
+    // Eighteen valid characters: four whole groups, then two left over that the room would fit.
+    Bytes buffer(15, 0xEE);
+    EXPECT_EQ(DecodeEnvelope("{AP8BBQEAAAABBg0KAA}", buffer), 0u);
+    EXPECT_EQ(Bytes(buffer.begin() + 12, buffer.end()), Bytes(3, 0xEE));
+}
+
 TEST(DecodedCapacity, CountsThreeBytesPerFourValidCharacters)
 {
     EXPECT_EQ(DecodedCapacity("{AAUBAAAAAw0K}"), 9u);

@@ -107,13 +107,16 @@ std::vector<Bytes> BytesOf(const std::vector<ReceivedFrame>& frames)
     return bytes;
 }
 
-std::vector<ReceivedFrame> FeedSerial(const Bytes& stream, const std::vector<std::size_t>& cuts)
+// lineFallsSilent: the idle time-out passes after the last read.
+std::vector<ReceivedFrame> FeedSerial(const Bytes& stream, const std::vector<std::size_t>& cuts,
+                                      bool lineFallsSilent = false)
 {
     SerialReceiver receiver;
     std::vector<ReceivedFrame> accepted;
     for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
         receiver.Feed(std::span<const std::uint8_t>(stream.data() + cuts[i], cuts[i + 1] - cuts[i]), accepted);
     }
+    if (lineFallsSilent) receiver.TimeOut(accepted);
     EXPECT_EQ(receiver.HeldBytes(), 0u);
     return accepted;
 }
@@ -233,11 +236,11 @@ TEST_P(ReceiverPropertyTest, SerialNoiseWithStartBytesAndKnownCodesLosesNoFrame)
         stream.insert(stream.end(), noise.begin(), noise.end());
         stream.insert(stream.end(), frames[i].begin(), frames[i].end());
     }
-    // The line goes on after the last frame: a noise candidate still holding it is settled
-    // within 81 bytes (an idle time-out instead would drop it, as it drops whatever is held).
-    stream.insert(stream.end(), kSerialFrameLimit, 0xFF);
+    // The line falls silent after the last frame: a noise candidate still holding it gives it
+    // up at the idle time-out.
     for (std::size_t maxRead : {1u, 5u, 90u, 100000u}) {
-        const std::vector<ReceivedFrame> got = FeedSerial(stream, RandomCuts(m_random, stream.size(), maxRead));
+        const std::vector<ReceivedFrame> got =
+            FeedSerial(stream, RandomCuts(m_random, stream.size(), maxRead), /*lineFallsSilent=*/true);
         ExpectSound(got, kSerialFrameLimit);
         ExpectEveryFrameAmongNoise(got, frames);
     }

@@ -99,6 +99,7 @@ struct ResyncCase {
     Bytes input;
     std::vector<Bytes> expected;
     std::size_t heldAfter;
+    std::vector<Bytes> takenAtTimeOut = {};  // when the line then falls silent
 
     friend void PrintTo(const ResyncCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -114,6 +115,10 @@ TEST_P(SerialResyncTest, DropsWhatCannotBeAFrameAndFindsTheNext)
     EXPECT_EQ(BytesOf(accepted), c.expected);
     EXPECT_EQ(receiver.HeldBytes(), c.heldAfter);
     EXPECT_EQ(FeedInChunks(c.input, 1), c.expected);
+    accepted.clear();
+    receiver.TimeOut(accepted);
+    EXPECT_EQ(BytesOf(accepted), c.takenAtTimeOut);
+    EXPECT_EQ(receiver.HeldBytes(), 0u);
 }
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -184,7 +189,27 @@ INSTANTIATE_TEST_SUITE_P(
             "CandidateWithoutCrLfIsDroppedAt81Bytes", Join({{0x00, 0x81, 0x01}, Bytes(77, 'A'), {0x0D, 0x0A}}), {}, 0},
         ResyncCase{"EightyOneBytesWithoutCrLfLeaveNothingHeld", Join({{0x00, 0x81, 0x01}, Bytes(78, 'A')}), {}, 0},
         ResyncCase{"NoiseOnly", test::Payload(0x7F, 0x01), {}, 0},
-        ResyncCase{"PartialFrameIsHeld", test::Prefix(test::Status(), 12), {}, 12}),
+        ResyncCase{"PartialFrameIsHeld", test::Prefix(test::Status(), 12), {}, 12},
+        ResyncCase{"FixedLengthFrameHoldingAWholeShorterFrameIsTakenWhole",
+                   {0x00, 0x89, 0x01, 0x00, 0x81, 0x01, 0x00, 0x00, 0x00, 0x82, 0x0D, 0x0A, 0x00, 0x00, 0x00, 0x01,
+                    0xA5, 0x0D, 0x0A},
+                   {{0x00, 0x89, 0x01, 0x00, 0x81, 0x01, 0x00, 0x00, 0x00, 0x82, 0x0D, 0x0A, 0x00, 0x00, 0x00, 0x01,
+                     0xA5, 0x0D, 0x0A}},
+                   0},
+        ResyncCase{"FrameHeldInsideAnUnfinishedCandidateIsTakenAtTheTimeOut",
+                   Join({{0x00, 0x51}, test::ErrorReply()}),
+                   {},
+                   14,
+                   {test::ErrorReply()}},
+        ResyncCase{"TwoFramesHeldInsideAnUnfinishedCandidateAreTakenInOrder",
+                   Join({{0x00, 0x50}, test::ErrorReply(), {0x44}, test::ErrorReply()}),
+                   {},
+                   27,
+                   {test::ErrorReply(), test::ErrorReply()}},
+        ResyncCase{"FrameWithABadSumInsideAnUnfinishedCandidateIsDropped",
+                   Join({{0x00, 0x51}, WithBadSum(test::ErrorReply())}),
+                   {},
+                   14}),
     [](const testing::TestParamInfo<ResyncCase>& info) { return std::string(info.param.name); });
 
 TEST(SerialReceiver, TimeOutDropsAnAbandonedPartialFrame)
@@ -194,7 +219,8 @@ TEST(SerialReceiver, TimeOutDropsAnAbandonedPartialFrame)
     std::vector<ReceivedFrame> accepted;
     receiver.Feed(std::span(status).first(15), accepted);
     EXPECT_TRUE(receiver.TimerShouldRun());
-    receiver.TimeOut();
+    receiver.TimeOut(accepted);
+    EXPECT_TRUE(accepted.empty());
     EXPECT_EQ(receiver.HeldBytes(), 0u);
     EXPECT_FALSE(receiver.TimerShouldRun());
 

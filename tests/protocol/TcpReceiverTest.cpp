@@ -174,7 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {}},
         EnvelopeCase{"ThreePadsInAGroup", "{AAUBAAAAAw0KA===}", {}},
         EnvelopeCase{"ValidCharactersNoMultipleOfFour", "{AP8BBQEAAAABBg0}", {}},
-        EnvelopeCase{"EmptyEnvelope", "{}", {}}),
+        EnvelopeCase{"EmptyEnvelope", "{}", {}},
+        EnvelopeCase{
+            "EnvelopeOfExactlyTheCap", "{AP8BBQEAAAABBg0K" + std::string(4078, ' ') + "}", {test::ErrorReply()}},
+        EnvelopeCase{"EnvelopeOneCharacterPastTheCap", "{AP8BBQEAAAABBg0K" + std::string(4079, ' ') + "}", {}},
+        EnvelopeCase{"StatusCutToNineBytesWithTheirSum",
+                     EncodeEnvelope(Bytes{0x00, 0x51, 0x01, 0x00, 0x00, 0x00, 0x52, 0x0D, 0x0A}),
+                     {}},
+        EnvelopeCase{"EighteenValidCharacters", "{AP8BBQEAAAABBg0KAA}", {}}),
     [](const testing::TestParamInfo<EnvelopeCase>& info) { return std::string(info.param.name); });
 
 TEST(TcpReceiver, TextWaitingForItsBraceIsCapped)

@@ -169,6 +169,17 @@ TEST_F(SimulatedReaderState, SetClockMovesTheClockItReads)
         std::vector<std::string>{"(5)Leggi orario ID(1)  data(aa-mm-gg):24-05-06  ora(hh.mm.ss):09.31.01  Sett:0"});
 }
 
+TEST_F(SimulatedReaderState, SetClockTicksFromTheMomentItWasSet)
+{
+    ASSERT_EQ(Send({"3"}, 2300ms), std::vector<std::string>{Done("(3)Imposta orario")});
+    EXPECT_EQ(
+        Send({"5"}, 3200ms),
+        std::vector<std::string>{"(5)Leggi orario ID(1)  data(aa-mm-gg):24-05-06  ora(hh.mm.ss):09.30.00  Sett:0"});
+    EXPECT_EQ(
+        Send({"5"}, 3300ms),
+        std::vector<std::string>{"(5)Leggi orario ID(1)  data(aa-mm-gg):24-05-06  ora(hh.mm.ss):09.30.01  Sett:0"});
+}
+
 TEST_F(SimulatedReaderState, NewIdTakesEffectAfterItsReply)
 {
     ASSERT_EQ(Send({"6", "Valore=7"}), std::vector<std::string>{Done("(6)Imposta Identificativo")});
@@ -307,6 +318,16 @@ TEST(SimulatedReaderReports, ClockOffsetMovesEveryReportedTime)
     EXPECT_EQ(reader.ClockAt(1s), kStart - 69s);
     EXPECT_EQ(Shown(reader.Receive(ConsoleFrame({"5"}), 1s)),
               std::vector<std::string>{"(5)Leggi orario ID(1)  data(aa-mm-gg):24-05-05  ora(hh.mm.ss):14.06.00  Sett:6"});
+}
+
+TEST(SimulatedReaderReports, ClockOffsetIsRoundedOnceToWholeSeconds)
+{
+    ReaderSettings settings = QuietReader();
+    settings.startClock = kStart + 600ms;
+    settings.clockOffset = 5s;
+    SimulatedReader reader(settings);
+    EXPECT_EQ(reader.ClockAt(300ms), kStart + 5s);
+    EXPECT_EQ(reader.ClockAt(500ms), kStart + 6s);
 }
 
 TEST(SimulatedReaderReports, TempoCountsFromTimerReset)
