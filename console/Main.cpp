@@ -609,7 +609,7 @@ void TForm1::DecodeFrame(const ReceivedFrame& frame)
     }
     if (decoded.firmware) {
         SetFirmwarePanel(QString::fromStdString(decoded.firmware->panelText));
-        m_recorder->setFirmware(m_firmwarePanel->text());
+        m_recorder->setFirmware(QString::fromStdString(decoded.firmware->text));
         if (decoded.firmware->majorVersion) ApplyFirmwareVersion(*decoded.firmware->majorVersion);
     }
 }
@@ -821,6 +821,7 @@ void TForm1::CreateSessionMenu()
     m_fileMenu->addSeparator();
     connect(m_recorder, &SessionRecorder::statusChanged, this, &TForm1::ShowRecordingStatus);
     connect(m_recorder, &SessionRecorder::failed, this, &TForm1::RecordingFailed);
+    connect(m_recorder, &SessionRecorder::incomplete, this, &TForm1::RecordingFailed);
 }
 
 void TForm1::LinkUp(LinkKind link, const QString& address)
