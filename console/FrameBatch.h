@@ -26,8 +26,8 @@ public:
     {
         std::size_t begin = 0;
         for (const Record& record : m_records) {
-            visit(StoredFrame{record.timeMs, record.direction, record.link,
-                              {m_bytes.data() + begin, record.end - begin}});
+            visit(StoredFrame{
+                record.timeMs, record.direction, record.link, {m_bytes.data() + begin, record.end - begin}});
             begin = record.end;
         }
     }

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include <chrono>
+
 namespace orvek {
 
 namespace {
@@ -27,6 +29,8 @@ constexpr ExportType kTypes[] = {
 };
 
 constexpr int kProgressSteps = 1000;
+// An export shorter than this shows no progress at all.
+constexpr auto kProgressDelay = std::chrono::milliseconds(500);
 
 const ExportType& TypeOfFilter(const QString& filter)
 {
@@ -115,6 +119,7 @@ void ExportLogInteractively(const TrafficLogModel& log, const QString& stem, QWi
     progress->setAttribute(Qt::WA_DeleteOnClose);
     progress->setAutoReset(false);
     progress->setAutoClose(false);
+    progress->setMinimumDuration(static_cast<int>(kProgressDelay.count()));
     QObject::connect(job, &LogExportJob::progress, progress, [progress](std::size_t written, std::size_t total) {
         progress->setValue(total == 0 ? kProgressSteps : static_cast<int>(written * kProgressSteps / total));
     });

@@ -37,8 +37,8 @@ QString CannotCreateText(const QString& path)
 QString CannotWriteText(const QString& path)
 {
     const QStorageInfo storage(QFileInfo(path).absolutePath());
-    const QString reason = storage.isValid() && storage.bytesAvailable() == 0 ? "il disco è pieno"
-                                                                              : "errore di scrittura del disco";
+    const QString reason =
+        storage.isValid() && storage.bytesAvailable() == 0 ? "il disco è pieno" : "errore di scrittura del disco";
     return QString("Impossibile scrivere il file %1: %2.").arg(QDir::toNativeSeparators(path), reason);
 }
 
@@ -121,7 +121,8 @@ void LogExportJob::writeFile()
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) {
         const QString error = CannotCreateText(m_path);
-        QMetaObject::invokeMethod(this, [this, error] { writerDone(false, error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, error] { writerDone(false, error); }, Qt::QueuedConnection);
         return;
     }
     std::string text = ExportHeader(m_format);
@@ -140,7 +141,8 @@ void LogExportJob::writeFile()
         batch.forEach([&](const StoredFrame& frame) { AppendExport(m_format, frame, text); });
         written = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
         m_written += batch.size();
-        QMetaObject::invokeMethod(this, [this] { emit progress(m_written, m_total); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit progress(m_written, m_total); }, Qt::QueuedConnection);
     }
     {
         const std::lock_guard lock(m_mutex);
@@ -148,7 +150,8 @@ void LogExportJob::writeFile()
     }
     written = written && file.commit();
     const QString error = written ? QString() : CannotWriteText(m_path);
-    QMetaObject::invokeMethod(this, [this, written, error] { writerDone(written, error); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, written, error] { writerDone(written, error); }, Qt::QueuedConnection);
 }
 
 void LogExportJob::writerDone(bool written, const QString& error)

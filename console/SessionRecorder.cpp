@@ -145,10 +145,12 @@ void SessionRecorder::record(std::int64_t msecsSinceEpoch, Direction direction, 
     emit statusChanged();
     // Said after this frame is handled: the window may answer with a dialog.
     const QString message =
-        QString("Il disco non tiene il passo: la sessione %1 sarà incompleta.\nI frame che non si è fatto in tempo "
-                "a registrare restano nel log; la sessione annota quanti sono.")
+        QString(
+            "Il disco non tiene il passo: la sessione %1 sarà incompleta.\nI frame che non si è fatto in tempo "
+            "a registrare restano nel log; la sessione annota quanti sono.")
             .arg(session.fileName);
-    QMetaObject::invokeMethod(this, [this, message] { emit incomplete(message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, message] { emit incomplete(message); }, Qt::QueuedConnection);
 }
 
 void SessionRecorder::setFirmware(const QString& text)
@@ -226,7 +228,9 @@ void SessionRecorder::WriteSession(const std::shared_ptr<Session>& session, Sess
     }
     lock.unlock();
     // Closes the file here, not on the window's thread.
-    { SessionWriter closing = std::move(writer); }
+    {
+        SessionWriter closing = std::move(writer);
+    }
     lock.lock();
     session->closed = true;
     session->finished.notify_all();
@@ -250,8 +254,9 @@ void SessionRecorder::takeWriterReport(const std::shared_ptr<Session>& session)
     if (closed) finishClosing(session);
     if (session != m_session) {
         // A stopped session's last batch failed: said, though a new session may be under way.
-        if (fault) emit failed(QString("La sessione %1 non è stata chiusa per intero: %2.")
-                                   .arg(session->fileName, SessionWriteErrorText(*fault, m_folder)));
+        if (fault)
+            emit failed(QString("La sessione %1 non è stata chiusa per intero: %2.")
+                            .arg(session->fileName, SessionWriteErrorText(*fault, m_folder)));
         return;
     }
     if (fault) {

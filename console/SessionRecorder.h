@@ -88,7 +88,7 @@ private:
     QElapsedTimer m_sinceCountShown;
     std::function<void()> m_beforeWrite;
 
-    std::shared_ptr<Session> m_session;                // being recorded
+    std::shared_ptr<Session> m_session;               // being recorded
     std::vector<std::shared_ptr<Session>> m_closing;  // stopped, their writers still at work
 };
 

@@ -26,10 +26,7 @@ namespace {
 constexpr int kWaitMs = 15000;
 
 // Where the window records its sessions.
-QString SessionFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/sessioni";
-}
+QString SessionFolder() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/sessioni"; }
 
 // The real window, offscreen, with a QTcpServer on 127.0.0.1 as the reader.
 class SessionMenuTest : public testing::Test {
@@ -49,22 +46,17 @@ protected:
         m_window.reset();
     }
 
-    template <typename T>
-    T* child(const QString& name) const
-    {
-        T* found = m_window->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
-    }
-
     QTcpServer m_server;
     std::unique_ptr<TForm1> m_window;
 };
 
 TEST_F(SessionMenuTest, TheSessionKeepsTheFirmwareTextNotThePanelsLabel)
 {
-    child<QLineEdit>("AdvIPEdit1")->setText("127.0.0.1");
-    child<QCheckBox>("CHB_rete")->click();
+    auto* connect = m_window->findChild<QCheckBox*>("CHB_rete");
+    auto* firmwarePanel = m_window->findChild<QLabel*>("firmwarePanel");
+    ASSERT_TRUE(connect && firmwarePanel);
+    m_window->findChild<QLineEdit*>("AdvIPEdit1")->setText("127.0.0.1");
+    connect->click();
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_server.hasPendingConnections(); }, kWaitMs));
     QTcpSocket* reader = m_server.nextPendingConnection();
     // The link-up sends (1); the reader answers it.
@@ -73,8 +65,8 @@ TEST_F(SessionMenuTest, TheSessionKeepsTheFirmwareTextNotThePanelsLabel)
     std::vector<std::uint8_t> payload(text.begin(), text.end());
     payload.push_back(0);
     reader->write(QByteArray::fromStdString(EncodeEnvelope(test::Frame(0x81, 1, payload))));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !child<QLabel>("firmwarePanel")->text().isEmpty(); }, kWaitMs));
-    child<QCheckBox>("CHB_rete")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !firmwarePanel->text().isEmpty(); }, kWaitMs));
+    connect->click();
 
     const QString folder = SessionFolder();
     std::optional<std::string> firmware;
@@ -96,7 +88,7 @@ TEST_F(SessionMenuTest, OpenSessionFolderWithoutAFileManagerSaysWhereTheFolderIs
     // No file manager: nothing on the path can open a folder.
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", "/nonexistent");
-    child<QAction>("openSessionFolderAction")->trigger();
+    m_window->findChild<QAction*>("openSessionFolderAction")->trigger();
     qputenv("PATH", path);
     auto* box = m_window->findChild<QMessageBox*>("sessionFolderBox");
     ASSERT_NE(box, nullptr) << "nothing was said";
@@ -120,7 +112,7 @@ TEST_F(SessionMenuTest, OpenSessionFolderHandsTheFolderToTheFileManager)
 {
     FolderOpener opener;
     QDesktopServices::setUrlHandler("file", &opener, "open");
-    child<QAction>("openSessionFolderAction")->trigger();
+    m_window->findChild<QAction*>("openSessionFolderAction")->trigger();
     QDesktopServices::unsetUrlHandler("file");
     EXPECT_EQ(opener.opened, QList<QUrl>{QUrl::fromLocalFile(SessionFolder())});
     EXPECT_EQ(m_window->findChild<QMessageBox*>("sessionFolderBox"), nullptr);

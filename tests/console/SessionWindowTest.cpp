@@ -26,10 +26,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTabWidget>
-#include <QTimer>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -286,7 +286,8 @@ TEST(SessionWindow, HasTheLiveLogsViewsReadOnly)
     for (QAction* menu : window->findChild<QMenuBar*>()->actions())
         if (menu->text() == "&Visualizza")
             for (QAction* action : menu->menu()->actions()) viewActions << action->text();
-    EXPECT_TRUE(viewActions.contains(window->logPanel()->findBar()->findAction()->text())) << viewActions.join(", ").toStdString();
+    EXPECT_TRUE(viewActions.contains(window->logPanel()->findBar()->findAction()->text()))
+        << viewActions.join(", ").toStdString();
     EXPECT_TRUE(viewActions.contains("Dettagli")) << viewActions.join(", ").toStdString();
 
     FindBar* find = window->logPanel()->findBar();
@@ -340,7 +341,8 @@ TEST(SessionErrorText, IsItalianForEveryKindWithOnlyNumbersFromTheDetail)
     const std::pair<SessionError, QString> numbered[] = {
         {{Kind::NewerVersion, "schema 9"},
          "La sessione \"s.sqlite\" è di una versione più recente di questo programma (schema 9)."},
-        {{Kind::Damaged, "frame 8 is not a frame that was logged"}, "La sessione \"s.sqlite\" è danneggiata (frame 8)."},
+        {{Kind::Damaged, "frame 8 is not a frame that was logged"},
+         "La sessione \"s.sqlite\" è danneggiata (frame 8)."},
         {{Kind::Damaged, "database disk image is malformed"}, "La sessione \"s.sqlite\" è danneggiata."},
     };
     for (const auto& [error, text] : numbered) EXPECT_EQ(SessionReadErrorText(error, "/dati/s.sqlite"), text);
@@ -375,10 +377,8 @@ TEST(LogExportDialog, SuggestsTheNameWithTheTypesExtensionAndAddsItWhenMissing)
         ExportFormat format;
     };
     const Case cases[] = {
-        {"prova", 0, "prova.txt", ExportFormat::Text},
-        {"prova", 1, "prova.csv", ExportFormat::Csv},
-        {"prova.CSV", 0, "prova.CSV", ExportFormat::Csv},
-        {"prova.txt", 1, "prova.txt", ExportFormat::Text},
+        {"prova", 0, "prova.txt", ExportFormat::Text},    {"prova", 1, "prova.csv", ExportFormat::Csv},
+        {"prova.CSV", 0, "prova.CSV", ExportFormat::Csv}, {"prova.txt", 1, "prova.txt", ExportFormat::Text},
         {"prova.log", 1, "prova.log", ExportFormat::Csv},
     };
     for (const Case& test : cases) {
@@ -409,7 +409,8 @@ TEST(LogExportDialog, SaysWhereTheFileWent)
     typer.start(20);
     ExportLogInteractively(live, "sessione", &parent);
     QMessageBox* done = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (done = parent.findChild<QMessageBox*>("exportDoneBox")) != nullptr; }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (done = parent.findChild<QMessageBox*>("exportDoneBox")) != nullptr; }, 20000));
     EXPECT_EQ(done->text().toStdString(), QString("Log esportato: 50 frame nel file\n%1.txt").arg(typed).toStdString());
     EXPECT_TRUE(done->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_TRUE(QFileInfo::exists(typed + ".txt"));
