@@ -1,20 +1,26 @@
 #include "console/Main.h"
+#include "console/SessionRecorder.h"
 #include "protocol/Envelope.h"
 #include "session/SessionReader.h"
 
 #include "tests/decoding/Frames.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +103,36 @@ TEST_F(SessionMenuTest, OpenSessionFolderWithoutAFileManagerSaysWhereTheFolderIs
     EXPECT_TRUE(box->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_TRUE(QDir(SessionFolder()).exists());
     box->close();
+}
+
+// The name the save dialog of "Esporta log…" suggests; the dialog is then cancelled.
+QString SuggestedExportName(TForm1& window)
+{
+    QString name;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        reader.stop();
+        name = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+        dialog->reject();
+    });
+    reader.start(20);
+    window.findChild<QAction*>("exportLogAction")->trigger();
+    return name;
+}
+
+TEST_F(SessionMenuTest, ExportSuggestsTheRecordingsNameOrADatedOne)
+{
+    static const QRegularExpression dated("^log_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.txt$");
+    const QString unrecorded = SuggestedExportName(*m_window);
+    EXPECT_TRUE(dated.match(unrecorded).hasMatch()) << unrecorded.toStdString();
+
+    m_window->findChild<QLineEdit*>("AdvIPEdit1")->setText("127.0.0.1");
+    m_window->findChild<QCheckBox*>("CHB_rete")->click();
+    auto* recorder = m_window->findChild<SessionRecorder*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->isRecording(); }, kWaitMs));
+    EXPECT_EQ(SuggestedExportName(*m_window), QFileInfo(recorder->fileName()).completeBaseName() + ".txt");
 }
 
 // A desktop that opens folders: the folder is handed to it and nothing else is said.

@@ -390,7 +390,7 @@ TEST(LogExportDialog, SuggestsTheNameWithTheTypesExtensionAndAddsItWhenMissing)
     }
 }
 
-TEST(LogExportDialog, SaysWhereTheFileWent)
+TEST(LogExportDialog, WritesAfterReturningAndSaysWhereTheFileWent)
 {
     test::TempFolder folder;
     TrafficLogModel live;
@@ -408,6 +408,8 @@ TEST(LogExportDialog, SaysWhereTheFileWent)
     });
     typer.start(20);
     ExportLogInteractively(live, "sessione", &parent);
+    // Written while the window goes on: nothing is there until the event loop has turned.
+    EXPECT_FALSE(QFileInfo::exists(typed + ".txt"));
     QMessageBox* done = nullptr;
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return (done = parent.findChild<QMessageBox*>("exportDoneBox")) != nullptr; }, 20000));
