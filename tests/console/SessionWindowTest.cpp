@@ -235,6 +235,19 @@ TEST(SessionWindow, DamagedRowKeepsTheFramesBeforeItAndSaysSo)
     EXPECT_TRUE(facts.startsWith("La sessione \"d.sqlite\" è danneggiata (frame 8")) << facts.toStdString();
 }
 
+TEST(SessionWindow, SaysHowManyFramesAnIncompleteSessionLacks)
+{
+    test::TempFolder folder;
+    test::WriteSession(folder.file("s.sqlite"), test::SampleFrames(10));
+    test::ExecuteSql(folder.file("s.sqlite"),
+                     "INSERT INTO session VALUES ('skipped', '12 frames from "
+                     "2026-12-13T00:20:01.000Z to 2026-12-13T00:20:04.000Z')");
+    std::unique_ptr<SessionWindow> window(OpenAndLoad(folder.file("s.sqlite")));
+    ASSERT_TRUE(window);
+    const QString facts = window->findChild<QStatusBar*>()->findChild<QLabel*>()->text();
+    EXPECT_TRUE(facts.contains("  -  incompleta: 12 frame non registrati")) << facts.toStdString();
+}
+
 TEST(SessionWindow, ExportWaitsUntilEveryFrameIsLoaded)
 {
     test::TempFolder folder;
