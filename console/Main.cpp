@@ -11,6 +11,7 @@
 #include "console/Ipv4Address.h"
 #include "console/OuterPlacement.h"
 #include "console/LogExportDialog.h"
+#include "console/OpenFolder.h"
 #include "console/PortComboBox.h"
 #include "console/ReaderIdEdit.h"
 #include "console/ReaderMonitor.h"
@@ -30,8 +31,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QDesktopServices>
-#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QLabel>
@@ -47,7 +47,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
@@ -609,7 +608,7 @@ void TForm1::DecodeFrame(const ReceivedFrame& frame)
     }
     if (decoded.firmware) {
         SetFirmwarePanel(QString::fromStdString(decoded.firmware->panelText));
-        m_recorder->setFirmware(m_firmwarePanel->text());
+        m_recorder->setFirmware(QString::fromStdString(decoded.firmware->text));
         if (decoded.firmware->majorVersion) ApplyFirmwareVersion(*decoded.firmware->majorVersion);
     }
 }
@@ -802,12 +801,18 @@ void TForm1::CreateSessionMenu()
 {
     QAction* open = m_fileMenu->addAction("Apri sessione…", this, &TForm1::OpenSessionClick);
     open->setObjectName("openSessionAction");
-    QAction* exportLog = m_fileMenu->addAction("Esporta log…", this, [this] { ExportLogInteractively(*m_log, this); });
-    exportLog->setObjectName("exportLogAction");
-    QAction* folder = m_fileMenu->addAction("Apri cartella sessioni", this, [this] {
-        QDir().mkpath(m_recorder->folder());
-        QDesktopServices::openUrl(QUrl::fromLocalFile(m_recorder->folder()));
+    QAction* exportLog = m_fileMenu->addAction("Esporta log…", this, [this] {
+        // Named after the session being recorded, or else after the moment of the export.
+        const QString recording = QFileInfo(m_recorder->fileName()).completeBaseName();
+        ExportLogInteractively(*m_log,
+                               recording.isEmpty()
+                                   ? "log_" + QDateTime::currentDateTime().toString("yyyy-MM-dd_HH-mm-ss")
+                                   : recording,
+                               this);
     });
+    exportLog->setObjectName("exportLogAction");
+    QAction* folder =
+        m_fileMenu->addAction("Apri cartella sessioni", this, [this] { OpenFolder(m_recorder->folder(), this); });
     folder->setObjectName("openSessionFolderAction");
     QAction* record = m_fileMenu->addAction("Registra sessioni");
     record->setObjectName("recordSessionsAction");
@@ -821,6 +826,7 @@ void TForm1::CreateSessionMenu()
     m_fileMenu->addSeparator();
     connect(m_recorder, &SessionRecorder::statusChanged, this, &TForm1::ShowRecordingStatus);
     connect(m_recorder, &SessionRecorder::failed, this, &TForm1::RecordingFailed);
+    connect(m_recorder, &SessionRecorder::incomplete, this, &TForm1::RecordingFailed);
 }
 
 void TForm1::LinkUp(LinkKind link, const QString& address)

@@ -42,8 +42,9 @@ std::int64_t LocalOffsetSeconds(std::int64_t msSinceEpoch)
 
 }  // namespace
 
-ReaderStatusView::ReaderStatusView(QWidget* parent)
+ReaderStatusView::ReaderStatusView(Source source, QWidget* parent)
     : QWidget(parent),
+      m_source(source),
       m_health(new QLabel),
       m_setClock(new QPushButton("(3) Imposta orario")),
       m_healthTimer(new QTimer(this))
@@ -94,7 +95,7 @@ void ReaderStatusView::addFrame(const ReceivedFrame& frame, std::int64_t receive
         m_samples.push_back(*sample);
         m_lastStatusMs = receivedMs;
         for (StatusPlot* plot : m_plots) plot->add(*sample);
-        if (sample->clockDriftMs) m_setClock->setVisible(true);
+        if (sample->clockDriftMs && m_source == Source::Link) m_setClock->setVisible(true);
     }
     // The health line follows on its timer: a flood of frames must not relayout it each time.
 }
@@ -128,6 +129,16 @@ void ReaderStatusView::clear()
 
 QString ReaderStatusView::healthText(std::int64_t nowMs) const
 {
+    if (m_source == Source::Recorded) {
+        const QString status =
+            m_lastStatusMs
+                ? QString("ultimo stato alle %1").arg(QDateTime::fromMSecsSinceEpoch(*m_lastStatusMs).toString("hh:mm:ss"))
+                : QString("nessuno stato registrato");
+        return QString("Sessione registrata   %1   checksum errati: %2   transiti persi: %3")
+            .arg(status)
+            .arg(m_checksumMismatches)
+            .arg(m_lostPassings);
+    }
     const QString link =
         m_linkUpSinceMs
             ? QString("Collegamento attivo dalle %1")

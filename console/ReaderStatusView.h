@@ -24,7 +24,10 @@ class StatusPlot;
 class ReaderStatusView : public QWidget {
     Q_OBJECT
 public:
-    explicit ReaderStatusView(QWidget* parent = nullptr);
+    // Recorded: the reports of a saved session, with no link to watch and no clock to set.
+    enum class Source : std::uint8_t { Link, Recorded };
+
+    explicit ReaderStatusView(Source source = Source::Link, QWidget* parent = nullptr);
 
     // Every received frame: status reports feed the plots, all count for the checksum tally.
     void addFrame(const ReceivedFrame& frame, std::int64_t receivedMs);
@@ -42,6 +45,7 @@ signals:
 private:
     void refreshHealth();
 
+    const Source m_source;
     std::vector<StatusSample> m_samples;
     std::array<StatusPlot*, 6> m_plots{};
     QLabel* m_health;

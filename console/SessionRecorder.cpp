@@ -1,11 +1,19 @@
 #include "console/SessionRecorder.h"
 
+#include "console/FrameBatch.h"
+#include "console/SessionErrorText.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
 
 namespace orvek {
 
@@ -15,37 +23,67 @@ using namespace std::chrono_literals;
 
 constexpr auto kCountInterval = 1000ms;
 
-QString Reason(const SessionError& error, const QString& folder)
+using Facts = std::vector<std::pair<std::string, std::string>>;
+
+Status Write(SessionWriter& writer, const FrameBatch& batch, const Facts& facts)
 {
-    using Kind = SessionError::Kind;
-    switch (error.kind) {
-        case Kind::CannotOpen:
-        case Kind::CannotWrite:
-        case Kind::Exists:
-            return QString("impossibile scrivere nella cartella %1").arg(QDir::toNativeSeparators(folder));
-        case Kind::DiskFull:
-            return "il disco è pieno";
-        case Kind::Locked:
-            return "il file è bloccato da un altro programma";
-        case Kind::FileGone:
-            return "il file è stato rimosso o rinominato";
-        case Kind::NotASession:
-        case Kind::NewerVersion:
-        case Kind::Damaged:
-        case Kind::Io:
-            break;
-    }
-    return QString("errore del disco (%1)").arg(QString::fromStdString(error.detail));
+    Status status = Done{};
+    batch.forEach([&](const StoredFrame& frame) {
+        if (status) status = writer.Append(frame);
+    });
+    if (!status) return status;
+    for (const auto& [key, value] : facts)
+        if (Status set = writer.SetFact(key, value); !set) return set;
+    return writer.Commit();
 }
 
 }  // namespace
+
+// One session file, shared by the window's thread and the session's writer thread.
+struct SessionRecorder::Session {
+    QString fileName;
+    LinkKind link;
+    std::thread thread;  // the window's thread only
+
+    // Guards everything below.
+    std::mutex mutex;
+    std::condition_variable wake;      // stopping was set
+    std::condition_variable finished;  // closed was set
+    FrameBatch queued;
+    Facts facts;
+    std::function<void()> beforeWrite;
+    // Where the writer reports; cleared when the recorder is destroyed first.
+    SessionRecorder* recorder = nullptr;
+    bool stopping = false;
+    bool closed = false;  // the writer has closed the file or given up on it
+    std::int64_t writtenFrames = 0;
+    std::optional<SessionError> fault;
+    std::int64_t skippedFrames = 0;
+    std::int64_t firstSkippedMs = 0;
+    std::int64_t lastSkippedMs = 0;
+};
 
 SessionRecorder::SessionRecorder(const QString& folder, const QString& program, QObject* parent)
     : QObject(parent), m_folder(folder), m_program(program)
 {
 }
 
-SessionRecorder::~SessionRecorder() { stop(); }
+SessionRecorder::~SessionRecorder()
+{
+    stop();
+    const auto deadline = std::chrono::steady_clock::now() + kCloseWait;
+    for (const std::shared_ptr<Session>& session : m_closing) {
+        std::unique_lock lock(session->mutex);
+        session->finished.wait_until(lock, deadline, [&] { return session->closed; });
+        const bool closed = session->closed;
+        session->recorder = nullptr;
+        lock.unlock();
+        if (closed)
+            session->thread.join();
+        else
+            session->thread.detach();
+    }
+}
 
 void SessionRecorder::setEnabled(bool enabled) { m_enabled = enabled; }
 
@@ -68,119 +106,162 @@ void SessionRecorder::start(LinkKind link, const QString& address)
     // Created here, so that a folder that cannot be written is said at once.
     Result<SessionWriter> writer = SessionWriter::Create(path);
     if (!writer) {
-        fail(Reason(writer.error(), m_folder));
+        fail(SessionWriteErrorText(writer.error(), m_folder));
         return;
     }
-    m_fileName = name;
     m_committedFrames = 0;
     m_sinceCountShown.invalidate();
-    m_queued.clear();
-    m_queued.facts = {{std::string(fact::kProgram), m_program.toStdString()},
+    auto session = std::make_shared<Session>();
+    session->fileName = name;
+    session->link = link;
+    session->recorder = this;
+    session->beforeWrite = m_beforeWrite;
+    session->facts = {{std::string(fact::kProgram), m_program.toStdString()},
                       {std::string(fact::kStarted), IsoUtcTime(now.toMSecsSinceEpoch())},
                       {std::string(fact::kLink), std::string(ToText(link))},
                       {std::string(fact::kAddress), address.toStdString()}};
-    m_stopping = false;
-    m_writtenFrames = 0;
-    m_writerFault.reset();
-    m_writerThread = std::thread(&SessionRecorder::writeSession, this, std::move(writer.value()), link);
+    session->thread = std::thread(&SessionRecorder::WriteSession, session, std::move(writer.value()));
+    m_session = std::move(session);
     emit statusChanged();
 }
 
 void SessionRecorder::record(std::int64_t msecsSinceEpoch, Direction direction, std::span<const std::uint8_t> frame)
 {
-    if (!isRecording()) return;
-    const std::lock_guard lock(m_mutex);
-    m_queued.bytes.insert(m_queued.bytes.end(), frame.begin(), frame.end());
-    m_queued.frames.push_back({msecsSinceEpoch, direction, m_queued.bytes.size()});
+    if (!m_session) return;
+    Session& session = *m_session;
+    bool firstSkipped = false;
+    {
+        const std::lock_guard lock(session.mutex);
+        if (session.queued.memoryBytes() + frame.size() <= kQueueLimit) {
+            session.queued.append({msecsSinceEpoch, direction, session.link, frame});
+            return;
+        }
+        firstSkipped = session.skippedFrames == 0;
+        if (firstSkipped) session.firstSkippedMs = msecsSinceEpoch;
+        session.lastSkippedMs = msecsSinceEpoch;
+        ++session.skippedFrames;
+    }
+    if (!firstSkipped) return;
+    emit statusChanged();
+    // Said after this frame is handled: the window may answer with a dialog.
+    const QString message =
+        QString(
+            "Il disco non tiene il passo: la sessione %1 sarà incompleta.\nI frame che non si è fatto in tempo "
+            "a registrare restano nel log; la sessione annota quanti sono.")
+            .arg(session.fileName);
+    QMetaObject::invokeMethod(
+        this, [this, message] { emit incomplete(message); }, Qt::QueuedConnection);
 }
 
 void SessionRecorder::setFirmware(const QString& text)
 {
-    if (!isRecording()) return;
-    const std::lock_guard lock(m_mutex);
-    m_queued.facts.emplace_back(fact::kFirmware, text.toStdString());
+    if (!m_session) return;
+    const std::lock_guard lock(m_session->mutex);
+    m_session->facts.emplace_back(fact::kFirmware, text.toStdString());
 }
 
 void SessionRecorder::stop()
 {
-    if (!isRecording()) return;
+    if (!m_session) return;
+    std::shared_ptr<Session> session = std::exchange(m_session, nullptr);
     {
-        const std::lock_guard lock(m_mutex);
-        m_queued.facts.emplace_back(fact::kEnded, IsoUtcTime(QDateTime::currentMSecsSinceEpoch()));
+        const std::lock_guard lock(session->mutex);
+        session->facts.emplace_back(fact::kEnded, IsoUtcTime(QDateTime::currentMSecsSinceEpoch()));
+        session->stopping = true;
     }
-    if (std::optional<SessionError> fault = joinWriter()) {
-        fail(Reason(*fault, m_folder));
-        return;
-    }
-    m_fileName.clear();
+    session->wake.notify_one();
+    m_closing.push_back(std::move(session));
     emit statusChanged();
 }
+
+QString SessionRecorder::fileName() const { return m_session ? m_session->fileName : QString(); }
 
 QString SessionRecorder::statusText() const
 {
     if (!m_fault.isEmpty()) return "Registrazione interrotta: " + m_fault;
-    if (!isRecording()) return {};
-    return QString("Registrazione: %1 (%2 frame)").arg(m_fileName).arg(m_committedFrames);
+    if (!m_session) return {};
+    std::int64_t skipped = 0;
+    {
+        const std::lock_guard lock(m_session->mutex);
+        skipped = m_session->skippedFrames;
+    }
+    if (skipped > 0)
+        return QString("Registrazione incompleta: %1 (%2 frame, %3 non registrati)")
+            .arg(m_session->fileName)
+            .arg(m_committedFrames)
+            .arg(skipped);
+    return QString("Registrazione: %1 (%2 frame)").arg(m_session->fileName).arg(m_committedFrames);
 }
 
-void SessionRecorder::Batch::clear()
+void SessionRecorder::WriteSession(const std::shared_ptr<Session>& session, SessionWriter writer)
 {
-    frames.clear();
-    bytes.clear();
-    facts.clear();
-}
-
-void SessionRecorder::writeSession(SessionWriter writer, LinkKind link)
-{
-    Batch batch;
+    FrameBatch batch;
+    Facts facts;
     auto deadline = std::chrono::steady_clock::now();
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock(session->mutex);
     while (true) {
         // Committed at least every interval: a console that is killed loses no more than that.
         deadline = std::max(deadline + SessionWriter::kCommitInterval, std::chrono::steady_clock::now());
-        m_wake.wait_until(lock, deadline, [this] { return m_stopping; });
-        const bool last = m_stopping;
-        std::swap(batch, m_queued);
+        session->wake.wait_until(lock, deadline, [&] { return session->stopping; });
+        const bool last = session->stopping;
+        std::swap(batch, session->queued);
+        std::swap(facts, session->facts);
+        if (last && session->skippedFrames > 0)
+            facts.emplace_back(fact::kSkipped, std::to_string(session->skippedFrames) + " frames from " +
+                                                   IsoUtcTime(session->firstSkippedMs) + " to " +
+                                                   IsoUtcTime(session->lastSkippedMs));
         lock.unlock();
-        Status written = Write(writer, link, batch);
+        if (session->beforeWrite) session->beforeWrite();
+        Status written = Write(writer, batch, facts);
         batch.clear();
+        facts.clear();
         lock.lock();
-        if (written) {
-            m_writtenFrames = writer.frameCount();
-        } else {
-            m_writerFault = written.error();
-        }
-        if (last) return;
-        QMetaObject::invokeMethod(this, &SessionRecorder::takeWriterReport, Qt::QueuedConnection);
-        if (!written) return;
+        if (written)
+            session->writtenFrames = writer.frameCount();
+        else
+            session->fault = written.error();
+        if (last || !written) break;
+        if (session->recorder)
+            QMetaObject::invokeMethod(
+                session->recorder, [recorder = session->recorder, session] { recorder->takeWriterReport(session); },
+                Qt::QueuedConnection);
     }
+    lock.unlock();
+    // Closes the file here, not on the window's thread.
+    {
+        SessionWriter closing = std::move(writer);
+    }
+    lock.lock();
+    session->closed = true;
+    session->finished.notify_all();
+    if (session->recorder)
+        QMetaObject::invokeMethod(
+            session->recorder, [recorder = session->recorder, session] { recorder->takeWriterReport(session); },
+            Qt::QueuedConnection);
 }
 
-Status SessionRecorder::Write(SessionWriter& writer, LinkKind link, const Batch& batch)
+void SessionRecorder::takeWriterReport(const std::shared_ptr<Session>& session)
 {
-    std::size_t begin = 0;
-    for (const QueuedFrame& frame : batch.frames) {
-        const std::span<const std::uint8_t> bytes(batch.bytes.data() + begin, frame.end - begin);
-        if (Status appended = writer.Append({frame.timeMs, frame.direction, link, bytes}); !appended) return appended;
-        begin = frame.end;
-    }
-    for (const auto& [key, value] : batch.facts)
-        if (Status set = writer.SetFact(key, value); !set) return set;
-    return writer.Commit();
-}
-
-void SessionRecorder::takeWriterReport()
-{
-    if (!isRecording()) return;
-    bool faulted = false;
+    std::optional<SessionError> fault;
+    bool closed = false;
     std::int64_t written = 0;
     {
-        const std::lock_guard lock(m_mutex);
-        faulted = m_writerFault.has_value();
-        written = m_writtenFrames;
+        const std::lock_guard lock(session->mutex);
+        fault = session->fault;
+        closed = session->closed;
+        written = session->writtenFrames;
     }
-    if (faulted) {
-        fail(Reason(*joinWriter(), m_folder));
+    if (closed) finishClosing(session);
+    if (session != m_session) {
+        // A stopped session's last batch failed: said, though a new session may be under way.
+        if (fault)
+            emit failed(QString("La sessione %1 non è stata chiusa per intero: %2.")
+                            .arg(session->fileName, SessionWriteErrorText(*fault, m_folder)));
+        return;
+    }
+    if (fault) {
+        m_session.reset();
+        fail(SessionWriteErrorText(*fault, m_folder));
         return;
     }
     // The writer reports every commit interval, so a count held back here is said at a later one.
@@ -192,22 +273,20 @@ void SessionRecorder::takeWriterReport()
     }
 }
 
-std::optional<SessionError> SessionRecorder::joinWriter()
+void SessionRecorder::finishClosing(const std::shared_ptr<Session>& session)
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
+    // The writer has closed the file and is returning: the join is immediate.
+    if (session->thread.joinable()) session->thread.join();
+    std::erase(m_closing, session);
+    if (session == m_session) {
+        // It failed while recording: it is closing by itself.
+        return;
     }
-    m_wake.notify_one();
-    m_writerThread.join();
-    const std::lock_guard lock(m_mutex);
-    m_queued.clear();
-    return std::exchange(m_writerFault, std::nullopt);
+    if (m_closing.empty()) emit statusChanged();
 }
 
 void SessionRecorder::fail(const QString& reason)
 {
-    m_fileName.clear();
     m_fault = reason;
     emit statusChanged();
     emit failed(QString("La sessione non viene più registrata: %1.\nIl log resta in memoria; la registrazione "

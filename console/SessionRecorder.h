@@ -6,26 +6,34 @@
 #include <QObject>
 #include <QString>
 
-#include <condition_variable>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <mutex>
-#include <optional>
+#include <functional>
+#include <memory>
 #include <span>
-#include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 namespace orvek {
 
 // The console's session files: one per link-up in folder, named by its start time, holding
 // every frame logged until the link goes down. Frames are queued on the window's thread and
-// written by a thread of the recorder's own, one transaction per batch, so the disk never holds
-// the window up. A fault (folder not writable, disk full, file removed or locked) stops the
-// recording until the next link-up and is reported once; the log itself keeps everything.
+// written by a thread of the session's own, one transaction per batch, so the disk never holds
+// the window up: not while recording, not when the session ends (the writer closes the file).
+// What waits for the disk is bounded by kQueueLimit; past it frames stay in the log only, and
+// the session says how many it lacks (fact::kSkipped). A fault (folder not writable, disk
+// full, file removed or locked) stops the recording until the next link-up and is reported
+// once; the log itself keeps everything.
 class SessionRecorder : public QObject {
     Q_OBJECT
 public:
+    // 16 MiB of frames waiting for the disk: about 300,000 frames of a reader, over a second
+    // of the fastest flood a link delivers, while a disk that keeps up holds a quarter second.
+    static constexpr std::size_t kQueueLimit = std::size_t{16} << 20;
+    // How long the recorder, when destroyed with the window, waits for its writers to close
+    // their files. A disk that stalls longer keeps what was committed, as after a crash.
+    static constexpr std::chrono::seconds kCloseWait{3};
+
     SessionRecorder(const QString& folder, const QString& program, QObject* parent = nullptr);
     ~SessionRecorder() override;
 
@@ -36,16 +44,22 @@ public:
     // A link came up: a new session file starts when recording is on.
     void start(LinkKind link, const QString& address);
     void record(std::int64_t msecsSinceEpoch, Direction direction, std::span<const std::uint8_t> frame);
+    // The reader's firmware text.
     void setFirmware(const QString& text);
-    // The link went down or the window closes: everything queued is written and the file closed
-    // before this returns.
+    // The link went down: the session's end is handed to its writer, which writes what is
+    // queued and closes the file on its own thread.
     void stop();
 
     QString folder() const { return m_folder; }
-    bool isRecording() const { return m_writerThread.joinable(); }
-    QString fileName() const { return m_fileName; }
+    bool isRecording() const { return m_session != nullptr; }
+    // A writer is still at work: the session being recorded or one that was stopped.
+    bool isWriting() const { return m_session || !m_closing.empty(); }
+    QString fileName() const;
     // "Registrazione: NAME (N frame)", the fault, or nothing.
     QString statusText() const;
+
+    // Runs on the writer thread before each batch is written; tests stall the disk with it.
+    void setBeforeWrite(std::function<void()> hook) { m_beforeWrite = std::move(hook); }
 
 signals:
     // Recording started, stopped or failed, or frames were committed (said at most once a
@@ -53,46 +67,29 @@ signals:
     void statusChanged();
     // An Italian sentence for the operator; once per fault.
     void failed(const QString& message);
+    // Frames were left out of the session because the disk fell behind; once per session.
+    void incomplete(const QString& message);
 
 private:
-    struct QueuedFrame {
-        std::int64_t timeMs;
-        Direction direction;
-        std::size_t end;  // in Batch::bytes
-    };
-    // What the window handed over since the last commit.
-    struct Batch {
-        std::vector<QueuedFrame> frames;
-        std::vector<std::uint8_t> bytes;
-        std::vector<std::pair<std::string, std::string>> facts;
-        void clear();
-    };
+    struct Session;
 
-    // Runs on the writer thread; owns writer until the session ends.
-    void writeSession(SessionWriter writer, LinkKind link);
-    static Status Write(SessionWriter& writer, LinkKind link, const Batch& batch);
-    // On the window's thread, after the writer committed or failed.
-    void takeWriterReport();
-    // Ends the writer thread; its fault, if it had one.
-    std::optional<SessionError> joinWriter();
+    // The writer thread's body.
+    static void WriteSession(const std::shared_ptr<Session>& session, SessionWriter writer);
+    // On the window's thread, after a writer committed, failed or closed its file.
+    void takeWriterReport(const std::shared_ptr<Session>& session);
+    void finishClosing(const std::shared_ptr<Session>& session);
     void fail(const QString& reason);
 
     QString m_folder;
     QString m_program;
     bool m_enabled = true;
-    QString m_fileName;
     QString m_fault;
     std::int64_t m_committedFrames = 0;
     QElapsedTimer m_sinceCountShown;
+    std::function<void()> m_beforeWrite;
 
-    std::thread m_writerThread;
-    // Guards everything below, shared with the writer thread.
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    Batch m_queued;
-    bool m_stopping = false;
-    std::int64_t m_writtenFrames = 0;
-    std::optional<SessionError> m_writerFault;
+    std::shared_ptr<Session> m_session;               // being recorded
+    std::vector<std::shared_ptr<Session>> m_closing;  // stopped, their writers still at work
 };
 
 }  // namespace orvek

@@ -1,11 +1,17 @@
 #include "console/SessionWindow.h"
 
+#include "console/FindBar.h"
 #include "console/LogExportDialog.h"
 #include "console/PassingsView.h"
+#include "console/ReaderStatusView.h"
+#include "console/SessionErrorText.h"
 #include "console/TrafficLogModel.h"
+#include "console/TrafficLogPanel.h"
 #include "console/TrafficLogView.h"
 
+#include <QAction>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
@@ -28,38 +34,21 @@ QString LocalTime(const std::optional<std::string>& isoUtc)
     return when.isValid() ? when.toLocalTime().toString("dd/MM/yyyy HH:mm:ss") : QString::fromStdString(*isoUtc);
 }
 
-}  // namespace
-
-QString SessionErrorText(const SessionError& error, const QString& path)
+// "incompleta: N frame non registrati" from fact::kSkipped ("N frames from ... to ...").
+QString SkippedText(const std::optional<std::string>& skipped)
 {
-    using Kind = SessionError::Kind;
-    const QString name = QFileInfo(path).fileName();
-    const QString detail = QString::fromStdString(error.detail);
-    switch (error.kind) {
-        case Kind::NotASession:
-            return QString("Il file \"%1\" non è una sessione ORVEK.").arg(name);
-        case Kind::NewerVersion:
-            return QString("La sessione \"%1\" è di una versione più recente di questo programma (%2).")
-                .arg(name, detail);
-        case Kind::Damaged:
-            return QString("La sessione \"%1\" è danneggiata (%2).").arg(name, detail);
-        case Kind::Locked:
-            return QString("Il file \"%1\" è bloccato da un altro programma.").arg(name);
-        case Kind::CannotOpen:
-        case Kind::CannotWrite:
-        case Kind::DiskFull:
-        case Kind::FileGone:
-        case Kind::Exists:
-        case Kind::Io:
-            break;
-    }
-    return QString("Impossibile aprire il file \"%1\" (%2).").arg(name, detail);
+    if (!skipped) return {};
+    bool isNumber = false;
+    const qlonglong count = QString::fromStdString(*skipped).section(' ', 0, 0).toLongLong(&isNumber);
+    return isNumber ? QString("incompleta: %1 frame non registrati").arg(count) : QString("incompleta");
 }
+
+}  // namespace
 
 std::variant<SessionWindow*, QString> SessionWindow::Open(const QString& path, QWidget* parent)
 {
     Result<SessionReader> reader = SessionReader::Open(path.toStdString());
-    if (!reader) return SessionErrorText(reader.error(), path);
+    if (!reader) return SessionReadErrorText(reader.error(), path);
     return new SessionWindow(path, std::move(reader.value()), parent);
 }
 
@@ -68,8 +57,9 @@ SessionWindow::SessionWindow(const QString& path, SessionReader reader, QWidget*
       m_path(path),
       m_reader(std::move(reader)),
       m_model(new TrafficLogModel(this)),
-      m_view(new TrafficLogView(this)),
-      m_passings(new PassingsView(this)),
+      m_view(new TrafficLogView),
+      m_passings(new PassingsView),
+      m_status(new ReaderStatusView(ReaderStatusView::Source::Recorded)),
       m_statusBar(new QStatusBar(this)),
       m_factsLabel(new QLabel(this)),
       m_progress(new QProgressBar(this)),
@@ -83,12 +73,6 @@ SessionWindow::SessionWindow(const QString& path, SessionReader reader, QWidget*
                        .arg(QFileInfo(path).fileName(), QString::fromStdString(link.value_or("?")).toUpper(),
                             QString::fromStdString(address.value_or("")), LocalTime(m_reader->fact(fact::kStarted))));
 
-    auto* menuBar = new QMenuBar(this);
-    QMenu* fileMenu = menuBar->addMenu("&File");
-    QAction* exportAction = fileMenu->addAction("Esporta log…", this, &SessionWindow::exportLog);
-    exportAction->setObjectName("exportAction");
-    fileMenu->addAction("Chiudi", this, &QWidget::close);
-
     m_view->setObjectName("sessionLog");
     m_view->setModel(m_model);
     auto* expandAllItem = new QAction("Espandi tutto", m_view);
@@ -98,9 +82,29 @@ SessionWindow::SessionWindow(const QString& path, SessionReader reader, QWidget*
     connect(expandAllItem, &QAction::triggered, m_view, &TrafficLogView::expandAll);
     connect(collapseAllItem, &QAction::triggered, m_view, &TrafficLogView::collapseAll);
 
+    auto* trafficPage = new QWidget;
+    auto* trafficLayout = new QVBoxLayout(trafficPage);
+    trafficLayout->setContentsMargins(0, 0, 0, 0);
+    trafficLayout->setSpacing(0);
+    m_logPanel = new TrafficLogPanel(m_model, m_view, trafficLayout, this);
+
+    auto* menuBar = new QMenuBar(this);
+    QMenu* fileMenu = menuBar->addMenu("&File");
+    m_exportAction = fileMenu->addAction("Esporta log…", this, &SessionWindow::exportLog);
+    m_exportAction->setObjectName("exportAction");
+    m_exportAction->setEnabled(false);
+    m_exportAction->setToolTip("Disponibile quando la sessione è caricata per intero");
+    fileMenu->addAction("Chiudi", this, &QWidget::close);
+    QMenu* viewMenu = menuBar->addMenu("&Visualizza");
+    m_logPanel->addActionsTo(viewMenu);
+
+    connect(m_passings, &PassingsView::missingCountChanged, m_status, &ReaderStatusView::setLostPassings);
+
     m_progress->setRange(0, 1000);
     m_progress->setMaximumWidth(240);
     m_statusBar->addWidget(m_factsLabel, 1);
+    m_statusBar->addPermanentWidget(m_logPanel->findBar()->progress());
+    m_statusBar->addPermanentWidget(m_logPanel->findBar()->countLabel());
     m_statusBar->addPermanentWidget(m_progress);
 
     auto* layout = new QVBoxLayout(this);
@@ -111,8 +115,9 @@ SessionWindow::SessionWindow(const QString& path, SessionReader reader, QWidget*
     auto* tabs = new QTabWidget(this);
     tabs->setTabPosition(QTabWidget::South);
     tabs->setDocumentMode(true);
-    tabs->addTab(m_view, "Traffico");
+    tabs->addTab(trafficPage, "Traffico");
     tabs->addTab(m_passings, "Transiti");
+    tabs->addTab(m_status, "Stato lettore");
     layout->addWidget(tabs, 1);
     layout->addWidget(m_statusBar);
     resize(1000, 700);
@@ -131,12 +136,14 @@ void SessionWindow::loadSlice()
     slice.start();
     const auto append = [this](const StoredFrame& frame) {
         m_model->appendStored(frame);
-        if (frame.direction == Direction::Received) m_passings->addFrame(frame.bytes, frame.timeMs);
+        if (frame.direction != Direction::Received) return;
+        m_passings->addFrame(frame.bytes, frame.timeMs);
+        m_status->addFrame(ToReceivedFrame(frame.bytes), frame.timeMs);
     };
     bool done = false;
     while (!done && slice.elapsed() < kSliceTime.count()) {
         Result<std::size_t> read = m_reader->ReadFrames(kFramesPerRead, append);
-        if (!read) m_loadError = SessionErrorText(read.error(), m_path);
+        if (!read) m_loadError = SessionReadErrorText(read.error(), m_path);
         done = !read || read.value() == 0;
     }
     const std::int64_t last = std::max<std::int64_t>(m_reader->lastFrameId(), 1);
@@ -145,6 +152,8 @@ void SessionWindow::loadSlice()
     m_sliceTimer->stop();
     m_progress->hide();
     m_factsLabel->setText(factsText());
+    m_exportAction->setEnabled(true);
+    m_exportAction->setToolTip({});
     emit loaded();
 }
 
@@ -152,19 +161,19 @@ QString SessionWindow::factsText() const
 {
     QStringList parts;
     parts << QString("%1 frame").arg(m_reader->framesRead());
-    if (const auto firmware = m_reader->fact(fact::kFirmware))
-        parts << QString::fromStdString(*firmware);
+    if (const auto firmware = m_reader->fact(fact::kFirmware)) parts << QString::fromStdString(*firmware);
     parts << QString("inizio %1").arg(LocalTime(m_reader->fact(fact::kStarted)));
     if (const auto ended = m_reader->fact(fact::kEnded))
         parts << QString("fine %1").arg(LocalTime(ended));
     else
         parts << "non chiusa";
+    if (const QString skipped = SkippedText(m_reader->fact(fact::kSkipped)); !skipped.isEmpty()) parts << skipped;
     if (const auto program = m_reader->fact(fact::kProgram)) parts << QString::fromStdString(*program);
     QString text = parts.join("  -  ");
     if (!m_loadError.isEmpty()) text = m_loadError + "  " + text;
     return text;
 }
 
-void SessionWindow::exportLog() { ExportLogInteractively(*m_model, this); }
+void SessionWindow::exportLog() { ExportLogInteractively(*m_model, QFileInfo(m_path).completeBaseName(), this); }
 
 }  // namespace orvek

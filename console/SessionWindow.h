@@ -2,13 +2,14 @@
 
 #include "session/SessionReader.h"
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 #include <variant>
 
+class QAction;
 class QLabel;
 class QProgressBar;
 class QStatusBar;
@@ -17,12 +18,16 @@ class QTimer;
 namespace orvek {
 
 class PassingsView;
+class ReaderStatusView;
 class TrafficLogModel;
+class TrafficLogPanel;
 class TrafficLogView;
 
-// A saved session in a window of its own: the traffic log as it was recorded and its passings
-// ("Transiti"), read-only, the session's facts in the title and the status bar. The frames are loaded in slices of a few
-// tens of milliseconds, so the window keeps answering while a long session comes in.
+// A saved session in a window of its own, read-only, with the live log's views: the traffic
+// log as it was recorded with its find bar, filters and details pane, its passings
+// ("Transiti") and the reader's status ("Stato lettore"); the session's facts in the title
+// and the status bar. The frames are loaded in slices of a few tens of milliseconds, so the
+// window keeps answering while a long session comes in; the log is exported once it is in.
 class SessionWindow : public QWidget {
     Q_OBJECT
 public:
@@ -33,7 +38,10 @@ public:
 
     TrafficLogModel* model() const { return m_model; }
     TrafficLogView* view() const { return m_view; }
+    TrafficLogPanel* logPanel() const { return m_logPanel; }
     PassingsView* passingsView() const { return m_passings; }
+    ReaderStatusView* statusView() const { return m_status; }
+    QAction* exportAction() const { return m_exportAction; }
     bool isLoading() const;
 
 signals:
@@ -49,15 +57,15 @@ private:
     std::optional<SessionReader> m_reader;
     TrafficLogModel* m_model;
     TrafficLogView* m_view;
+    TrafficLogPanel* m_logPanel;
     PassingsView* m_passings;
+    ReaderStatusView* m_status;
     QStatusBar* m_statusBar;
     QLabel* m_factsLabel;
     QProgressBar* m_progress;
     QTimer* m_sliceTimer;
+    QAction* m_exportAction;
     QString m_loadError;
 };
-
-// The refusal of a session file, in Italian.
-QString SessionErrorText(const SessionError& error, const QString& path);
 
 }  // namespace orvek

@@ -16,6 +16,7 @@ struct StatusReadouts {
 // What a firmware reply (129) asks of the window.
 struct FirmwareInfo {
     std::string panelText;                     // "FIRMWARE:  \"...\""
+    std::string text;                          // the firmware's own text, UTF-8
     std::optional<std::int32_t> majorVersion;  // for ApplyFirmwareVersion, when one is read
 };
 

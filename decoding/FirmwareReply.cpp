@@ -53,6 +53,7 @@ FirmwareInfo WriteFirmwareReply(const FrameFields& fields, LineWriter& line)
 
     FirmwareInfo firmware;
     LineWriter(firmware.panelText).Text("FIRMWARE:  \"").Latin1(text).Text("\"");
+    LineWriter(firmware.text).Latin1(text);
     firmware.majorVersion = MajorVersion(text);
     return firmware;
 }

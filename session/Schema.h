@@ -55,6 +55,9 @@ inline constexpr std::string_view kEnded = "ended";        // ISO 8601 UTC, once
 inline constexpr std::string_view kLink = "link";          // 'tcp' or 'serial'
 inline constexpr std::string_view kAddress = "address";    // host:port, or the serial port
 inline constexpr std::string_view kFirmware = "firmware";  // the reader's firmware text, once known
+// Frames logged but not recorded because the disk fell behind, once there are any:
+// "N frames from <ISO 8601 UTC> to <ISO 8601 UTC>", the first and the last of them.
+inline constexpr std::string_view kSkipped = "skipped";
 }  // namespace fact
 
 // "2026-03-01T09:05:07.042Z"; "invalid time" outside IsStoredTime.

@@ -11,7 +11,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 namespace orvek {
 namespace {
@@ -66,7 +71,7 @@ TEST_F(SessionRecorderTest, OneFilePerLinkUpWithEveryFrameAndTheLinkFacts)
     const QString name = m_recorder.fileName();
     EXPECT_TRUE(name.endsWith(".sqlite")) << name.toStdString();
     for (int i = 0; i < 5; ++i) m_recorder.record(1000 + i, Direction::Received, kFrame);
-    m_recorder.setFirmware("FIRMWARE:  \"ZTB 7\"");
+    m_recorder.setFirmware("ZTB 7");
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder.statusText(), "Registrazione: " + name + " (5 frame)", 2000);
     // Committed while the link is still up: another program reads them now.
     EXPECT_EQ(storedFrames(name), 5);
@@ -74,29 +79,33 @@ TEST_F(SessionRecorderTest, OneFilePerLinkUpWithEveryFrameAndTheLinkFacts)
     m_recorder.stop();
     EXPECT_FALSE(m_recorder.isRecording());
     EXPECT_EQ(m_recorder.statusText(), "");
+    QTRY_VERIFY_WITH_TIMEOUT(!m_recorder.isWriting(), 5000);
     Result<SessionReader> reader = SessionReader::Open(path(name));
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->fact(fact::kLink), "serial");
     EXPECT_EQ(reader->fact(fact::kAddress), "ttyUSB0");
-    EXPECT_EQ(reader->fact(fact::kFirmware), "FIRMWARE:  \"ZTB 7\"");
+    EXPECT_EQ(reader->fact(fact::kFirmware), "ZTB 7");
     EXPECT_EQ(reader->fact(fact::kProgram), "orvek-console test");
     EXPECT_TRUE(reader->fact(fact::kEnded).has_value());
 
     m_recorder.start(LinkKind::Tcp, "127.0.0.1:4140");
     m_recorder.record(2000, Direction::Sent, kFrame);
     m_recorder.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_recorder.isWriting(), 5000);
     EXPECT_EQ(files().size(), 2);
     EXPECT_EQ(m_failed.count(), 0);
 }
 
-TEST_F(SessionRecorderTest, StopWritesEveryQueuedFrameInOrderBeforeReturning)
+TEST_F(SessionRecorderTest, StopHandsEveryQueuedFrameToTheWriterInOrder)
 {
-    // No event loop turns: whatever the writer thread has not yet taken must still reach the file.
+    // No event loop turns before stop: whatever the writer thread has not yet taken must still
+    // reach the file.
     constexpr int kFrames = 20000;
     m_recorder.start(LinkKind::Tcp, "127.0.0.1:4140");
     const QString name = m_recorder.fileName();
     for (int i = 0; i < kFrames; ++i) m_recorder.record(i, i % 2 ? Direction::Sent : Direction::Received, kFrame);
     m_recorder.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_recorder.isWriting(), 5000);
 
     Result<SessionReader> reader = SessionReader::Open(path(name));
     ASSERT_TRUE(reader) << Describe(reader.error(), path(name));
@@ -125,6 +134,104 @@ TEST_F(SessionRecorderTest, SwitchedOffStartsNothing)
     m_recorder.record(1, Direction::Sent, kFrame);
     EXPECT_FALSE(m_recorder.isRecording());
     EXPECT_TRUE(files().isEmpty());
+}
+
+// A disk that stalls, as a hung network share or USB stick does: the writer thread waits at
+// the gate before each batch until the gate opens, or by itself after kGiveUp (so that a
+// recorder that waits for its writer shows as having waited, rather than hanging the test).
+class StalledDisk {
+public:
+    static constexpr auto kGiveUp = std::chrono::seconds(10);
+
+    ~StalledDisk() { open(); }
+
+    std::function<void()> hook()
+    {
+        return [this] {
+            std::unique_lock lock(m_mutex);
+            if (!m_open && !m_opened.wait_for(lock, kGiveUp, [this] { return m_open; })) m_gaveUp = true;
+        };
+    }
+    void open()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+    // Whether a writer had to be let through by the time-out.
+    bool gaveUp()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_gaveUp;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+    bool m_gaveUp = false;
+};
+
+std::optional<std::string> SkippedFact(const std::string& path)
+{
+    Result<SessionReader> reader = SessionReader::Open(path);
+    return reader ? reader->fact(fact::kSkipped) : std::nullopt;
+}
+
+TEST_F(SessionRecorderTest, StalledDiskBoundsTheQueueAndStopDoesNotWaitForIt)
+{
+    StalledDisk disk;
+    m_recorder.setBeforeWrite(disk.hook());
+    QSignalSpy incomplete(&m_recorder, &SessionRecorder::incomplete);
+    m_recorder.start(LinkKind::Tcp, "127.0.0.1:4140");
+    const QString name = m_recorder.fileName();
+    const std::vector<std::uint8_t> frame(1000, 0x55);
+    const int frames = static_cast<int>(SessionRecorder::kQueueLimit / frame.size()) + 3000;
+    for (int i = 0; i < frames; ++i) m_recorder.record(1000 + i, Direction::Received, frame);
+    EXPECT_TRUE(m_recorder.statusText().startsWith("Registrazione incompleta: " + name))
+        << m_recorder.statusText().toStdString();
+
+    m_recorder.stop();
+    EXPECT_FALSE(disk.gaveUp()) << "stop waited for the disk";
+    EXPECT_TRUE(m_recorder.isWriting());
+    QTRY_COMPARE_WITH_TIMEOUT(incomplete.count(), 1, 2000);
+    EXPECT_TRUE(incomplete[0][0].toString().contains(name)) << incomplete[0][0].toString().toStdString();
+
+    disk.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_recorder.isWriting(), 10000);
+    const std::int64_t stored = storedFrames(name);
+    EXPECT_GT(stored, 0);
+    const std::optional<std::string> skipped = SkippedFact(path(name));
+    ASSERT_TRUE(skipped.has_value());
+    EXPECT_EQ(*skipped, std::to_string(frames - stored) + " frames from " + IsoUtcTime(1000 + stored) + " to " +
+                            IsoUtcTime(1000 + frames - 1));
+    EXPECT_EQ(incomplete.count(), 1);
+    EXPECT_EQ(m_failed.count(), 0);
+}
+
+TEST_F(SessionRecorderTest, DestroyedWithTheDiskStalledWaitsABoundedTime)
+{
+    StalledDisk disk;
+    auto recorder = std::make_unique<SessionRecorder>(folder(), "orvek-console test");
+    recorder->setBeforeWrite(disk.hook());
+    recorder->start(LinkKind::Tcp, "127.0.0.1:4140");
+    const QString name = recorder->fileName();
+    recorder->record(1000, Direction::Received, kFrame);
+    recorder->stop();
+    recorder.reset();
+    EXPECT_FALSE(disk.gaveUp()) << "the recorder waited for the disk past its bound";
+
+    // The writer, left on its own, still ends the session once the disk answers.
+    disk.open();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            Result<SessionReader> reader = SessionReader::Open(path(name));
+            return reader && reader->fact(fact::kEnded).has_value();
+        },
+        10000));
+    EXPECT_EQ(storedFrames(name), 1);
 }
 
 struct Fault {
@@ -166,6 +273,7 @@ TEST_P(RecorderFault, IsSaidOnceAndTheNextLinkUpRecordsAgain)
     m_recorder.record(20, Direction::Received, kFrame);
     const QString name = m_recorder.fileName();
     m_recorder.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_recorder.isWriting(), 5000);
     EXPECT_EQ(storedFrames(name), 1);
     EXPECT_EQ(m_failed.count(), 1);
 }

@@ -1,16 +1,35 @@
+#include "console/FindBar.h"
+#include "console/FrameDetailsPane.h"
 #include "console/LogExportDialog.h"
+#include "console/LogExportJob.h"
 #include "console/PassingsModel.h"
 #include "console/PassingsView.h"
+#include "console/ReaderStatusView.h"
+#include "console/SessionErrorText.h"
 #include "console/SessionWindow.h"
 #include "console/TrafficLogModel.h"
+#include "console/TrafficLogPanel.h"
+#include "console/TrafficLogView.h"
 
 #include "tests/monitoring/ReportFrames.h"
 #include "tests/session/SessionFiles.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -114,23 +133,76 @@ TEST(SessionWindow, TransitiHoldsThePassingsTheLiveTableHeld)
     }
 }
 
-TEST(SessionWindow, ExportsWhatOrvekExportsForTheSameFrames)
+// Runs an export to its end.
+void RunExport(LogExportJob& job)
+{
+    QSignalSpy finished(&job, &LogExportJob::finished);
+    job.start();
+    EXPECT_TRUE(finished.count() > 0 || finished.wait(20000));
+}
+
+std::string Expected(ExportFormat format, const std::vector<FrameRow>& rows)
+{
+    std::string expected = ExportHeader(format);
+    for (const FrameRow& row : rows) AppendExport(format, {row.timeMs, row.direction, row.link, row.bytes}, expected);
+    return expected;
+}
+
+TEST(LogExport, WritesWhatOrvekExportsForTheFramesLoggedWhenItStarted)
 {
     test::TempFolder folder;
-    const std::vector<FrameRow> rows = test::SampleFrames(300);
-    TrafficLogModel live;
-    LogLive(live, rows);
+    const std::vector<FrameRow> rows = test::SampleFrames(30000);
+    const std::vector<FrameRow> later = test::SampleFrames(500);
     for (const ExportFormat format : {ExportFormat::Text, ExportFormat::Csv}) {
-        std::string expected = ExportHeader(format);
-        for (const FrameRow& row : rows) AppendExport(format, {row.timeMs, row.direction, row.link, row.bytes}, expected);
+        TrafficLogModel live;
+        LogLive(live, rows);
         const QString path = QString::fromStdString(folder.file("log.out"));
-        EXPECT_EQ(ExportLog(live, path, format), std::nullopt);
-        EXPECT_EQ(ReadFile(path), expected);
+        LogExportJob job(live, path, format);
+        QSignalSpy progress(&job, &LogExportJob::progress);
+        QSignalSpy finished(&job, &LogExportJob::finished);
+        job.start();
+        // The window goes on logging while the export runs.
+        LogLive(live, later);
+        ASSERT_TRUE(finished.wait(20000));
+        EXPECT_EQ(job.outcome(), LogExportJob::Outcome::Written);
+        EXPECT_EQ(ReadFile(path), Expected(format, rows));
+        ASSERT_FALSE(progress.isEmpty());
+        EXPECT_EQ(progress.last()[0].value<std::size_t>(), rows.size());
     }
-    const std::optional<QString> error =
-        ExportLog(live, QString::fromStdString(folder.file("missing/folder/log.txt")), ExportFormat::Text);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(error->startsWith("Impossibile scrivere il file ")) << error->toStdString();
+}
+
+TEST(LogExport, CancelledFailedOrClearedLeavesNoFileAndSaysWhyInItalian)
+{
+    test::TempFolder folder;
+    const QString path = QString::fromStdString(folder.file("log.txt"));
+    TrafficLogModel live;
+    LogLive(live, test::SampleFrames(300000));
+
+    {
+        LogExportJob job(live, path, ExportFormat::Text);
+        job.start();
+        job.cancel();
+        EXPECT_EQ(job.outcome(), LogExportJob::Outcome::Cancelled);
+    }
+    {
+        LogExportJob job(live, path, ExportFormat::Text);
+        QSignalSpy finished(&job, &LogExportJob::finished);
+        job.start();
+        live.clear();
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(job.outcome(), LogExportJob::Outcome::Failed);
+        EXPECT_EQ(job.errorText(),
+                  "Esportazione interrotta: il log è stato svuotato prima che fosse scritto per intero.");
+    }
+    EXPECT_TRUE(QDir(QString::fromStdString(folder.path().string())).isEmpty());
+
+    LogLive(live, test::SampleFrames(10));
+    const QString missing = QString::fromStdString(folder.file("missing")) + "/log.txt";
+    LogExportJob job(live, missing, ExportFormat::Text);
+    RunExport(job);
+    EXPECT_EQ(job.outcome(), LogExportJob::Outcome::Failed);
+    EXPECT_EQ(job.errorText(), QString("Impossibile scrivere il file %1: la cartella %2 non esiste.")
+                                   .arg(missing, QString::fromStdString(folder.file("missing"))));
 }
 
 TEST(SessionWindow, RefusesWhatIsNotASessionInItalian)
@@ -161,6 +233,203 @@ TEST(SessionWindow, DamagedRowKeepsTheFramesBeforeItAndSaysSo)
     EXPECT_EQ(window->model()->frameCount(), 7u);
     const QString facts = window->findChild<QStatusBar*>()->findChild<QLabel*>()->text();
     EXPECT_TRUE(facts.startsWith("La sessione \"d.sqlite\" è danneggiata (frame 8")) << facts.toStdString();
+}
+
+TEST(SessionWindow, SaysHowManyFramesAnIncompleteSessionLacks)
+{
+    test::TempFolder folder;
+    test::WriteSession(folder.file("s.sqlite"), test::SampleFrames(10));
+    test::ExecuteSql(folder.file("s.sqlite"),
+                     "INSERT INTO session VALUES ('skipped', '12 frames from "
+                     "2026-12-13T00:20:01.000Z to 2026-12-13T00:20:04.000Z')");
+    std::unique_ptr<SessionWindow> window(OpenAndLoad(folder.file("s.sqlite")));
+    ASSERT_TRUE(window);
+    const QString facts = window->findChild<QStatusBar*>()->findChild<QLabel*>()->text();
+    EXPECT_TRUE(facts.contains("  -  incompleta: 12 frame non registrati")) << facts.toStdString();
+}
+
+TEST(SessionWindow, ExportWaitsUntilEveryFrameIsLoaded)
+{
+    test::TempFolder folder;
+    test::WriteSession(folder.file("s.sqlite"), test::SampleFrames(1000));
+    std::variant<SessionWindow*, QString> opened = SessionWindow::Open(QString::fromStdString(folder.file("s.sqlite")));
+    ASSERT_TRUE(std::holds_alternative<SessionWindow*>(opened));
+    std::unique_ptr<SessionWindow> window(std::get<SessionWindow*>(opened));
+    ASSERT_TRUE(window->isLoading());
+    EXPECT_FALSE(window->exportAction()->isEnabled());
+    QSignalSpy loaded(window.get(), &SessionWindow::loaded);
+    ASSERT_TRUE(loaded.wait(20000));
+    EXPECT_TRUE(window->exportAction()->isEnabled());
+}
+
+// A firmware reply, status reports, passings with a gap, and a few other frames.
+std::vector<FrameRow> ReaderSession()
+{
+    std::vector<FrameRow> rows = test::SampleFrames(40);
+    std::int64_t at = 1'765'553'400'000;  // 2025-12-12 15:30 UTC
+    rows.push_back({at, Direction::Received, LinkKind::Tcp, test::Frame(0x81, 1, {'Z', 'T', 'B', ' ', '7', 0})});
+    for (std::uint8_t second = 0; second < 3; ++second) {
+        test::StatusFields status;
+        status.clock[5] = second;
+        status.internal = static_cast<std::uint8_t>(30 + second);
+        rows.push_back({at += 1000, Direction::Received, LinkKind::Tcp, test::StatusFrame(status)});
+    }
+    for (const std::uint32_t progressive : {1u, 2u, 4u})
+        rows.push_back({at += 1000, Direction::Received, LinkKind::Tcp,
+                        test::PassingFrame({.progressive = progressive, .transponder = 4242})});
+    return rows;
+}
+
+TEST(SessionWindow, HasTheLiveLogsViewsReadOnly)
+{
+    test::TempFolder folder;
+    test::WriteSession(folder.file("s.sqlite"), ReaderSession());
+    std::unique_ptr<SessionWindow> window(OpenAndLoad(folder.file("s.sqlite")));
+    ASSERT_TRUE(window);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    QStringList tabs;
+    const auto* tabWidget = window->findChild<QTabWidget*>();
+    for (int tab = 0; tab < tabWidget->count(); ++tab) tabs << tabWidget->tabText(tab);
+    EXPECT_EQ(tabs, QStringList({"Traffico", "Transiti", "Stato lettore"}));
+
+    // The view menu holds the live log's find, filter, follow and details actions.
+    QStringList viewActions;
+    for (QAction* menu : window->findChild<QMenuBar*>()->actions())
+        if (menu->text() == "&Visualizza")
+            for (QAction* action : menu->menu()->actions()) viewActions << action->text();
+    EXPECT_TRUE(viewActions.contains(window->logPanel()->findBar()->findAction()->text()))
+        << viewActions.join(", ").toStdString();
+    EXPECT_TRUE(viewActions.contains("Dettagli")) << viewActions.join(", ").toStdString();
+
+    FindBar* find = window->logPanel()->findBar();
+    find->findAction()->trigger();
+    EXPECT_TRUE(find->isVisible());
+    find->setSearchText("4242");
+    ASSERT_TRUE(find->findNext());
+    const QModelIndex found = window->view()->currentIndex();
+    ASSERT_TRUE(found.isValid());
+    const QString decoded = found.siblingAtRow(found.row() + 1).data(TrafficLogModel::PlainTextRole).toString();
+    EXPECT_TRUE(decoded.contains("4242")) << decoded.toStdString();
+
+    window->logPanel()->detailsAction()->trigger();
+    EXPECT_TRUE(window->logPanel()->details()->isVisible());
+
+    QAction* onlyReplies = nullptr;
+    for (QAction* action : find->showMenu()->actions())
+        if (action->text() == "Solo risposte") onlyReplies = action;
+    ASSERT_NE(onlyReplies, nullptr);
+    onlyReplies->trigger();
+    window->model()->finishFiltering();
+    window->model()->flush();
+    EXPECT_EQ(window->model()->shownFrameCount(), 1u) << "the firmware reply";
+
+    // "Stato lettore" plots the session's reports; there is no reader to set the clock of.
+    const ReaderStatusView* status = window->statusView();
+    ASSERT_EQ(status->samples().size(), 3u);
+    EXPECT_EQ(status->samples().back().internalTemperature, 32);
+    const auto* setClock = status->findChild<QPushButton*>("setClockButton");
+    ASSERT_NE(setClock, nullptr);
+    EXPECT_FALSE(setClock->isVisibleTo(window.get()));
+    EXPECT_TRUE(status->healthText(0).contains("transiti persi: 1")) << status->healthText(0).toStdString();
+}
+
+// Every kind, with a detail in English as SQLite gives it: the window's sentence is Italian
+// and carries no English, only a schema or frame number when there is one.
+TEST(SessionErrorText, IsItalianForEveryKindWithOnlyNumbersFromTheDetail)
+{
+    using Kind = SessionError::Kind;
+    const std::string english = "SQLITE_IOERR: disk I/O failure";
+    for (const Kind kind : {Kind::CannotOpen, Kind::CannotWrite, Kind::NotASession, Kind::NewerVersion, Kind::Damaged,
+                            Kind::DiskFull, Kind::Locked, Kind::FileGone, Kind::Exists, Kind::Io}) {
+        const QString read = SessionReadErrorText({kind, english}, "/dati/s.sqlite");
+        const QString write = SessionWriteErrorText({kind, english}, "/dati");
+        for (const QString& text : {read, write}) {
+            EXPECT_FALSE(text.contains("SQLITE") || text.contains("I/O") || text.contains("failure") || text.isEmpty())
+                << static_cast<int>(kind) << ": " << text.toStdString();
+        }
+        EXPECT_TRUE(read.contains("\"s.sqlite\"")) << read.toStdString();
+    }
+    const std::pair<SessionError, QString> numbered[] = {
+        {{Kind::NewerVersion, "schema 9"},
+         "La sessione \"s.sqlite\" è di una versione più recente di questo programma (schema 9)."},
+        {{Kind::Damaged, "frame 8 is not a frame that was logged"},
+         "La sessione \"s.sqlite\" è danneggiata (frame 8)."},
+        {{Kind::Damaged, "database disk image is malformed"}, "La sessione \"s.sqlite\" è danneggiata."},
+    };
+    for (const auto& [error, text] : numbered) EXPECT_EQ(SessionReadErrorText(error, "/dati/s.sqlite"), text);
+}
+
+QString ChosenName(const QFileDialog& dialog) { return QFileInfo(dialog.selectedFiles().value(0)).fileName(); }
+
+// As the operator does: in the dialog's own list of types.
+void ChooseType(QFileDialog& dialog, int type)
+{
+    auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(types, nullptr);
+    types->setCurrentIndex(type);
+    emit types->activated(type);
+    emit types->textActivated(types->itemText(type));
+}
+
+TEST(LogExportDialog, SuggestsTheNameWithTheTypesExtensionAndAddsItWhenMissing)
+{
+    QFileDialog dialog;
+    SetUpExportDialog(dialog, "2026-12-13_00-20-01");
+    EXPECT_EQ(ChosenName(dialog), "2026-12-13_00-20-01.txt");
+
+    ChooseType(dialog, 1);
+    EXPECT_EQ(ChosenName(dialog), "2026-12-13_00-20-01.csv");
+    EXPECT_EQ(ChosenExportTarget(dialog).format, ExportFormat::Csv);
+
+    struct Case {
+        const char* typed;
+        int type;
+        const char* written;
+        ExportFormat format;
+    };
+    const Case cases[] = {
+        {"prova", 0, "prova.txt", ExportFormat::Text},    {"prova", 1, "prova.csv", ExportFormat::Csv},
+        {"prova.CSV", 0, "prova.CSV", ExportFormat::Csv}, {"prova.txt", 1, "prova.txt", ExportFormat::Text},
+        {"prova.log", 1, "prova.log", ExportFormat::Csv},
+    };
+    for (const Case& test : cases) {
+        ChooseType(dialog, test.type);
+        dialog.selectFile(QDir::temp().filePath(test.typed));
+        const ExportTarget target = ChosenExportTarget(dialog);
+        EXPECT_EQ(QFileInfo(target.path).fileName().toStdString(), test.written) << test.typed;
+        EXPECT_EQ(target.format, test.format) << test.typed;
+    }
+}
+
+TEST(LogExportDialog, WritesAfterReturningAndSaysWhereTheFileWent)
+{
+    test::TempFolder folder;
+    TrafficLogModel live;
+    LogLive(live, test::SampleFrames(50));
+    QWidget parent;
+    const QString typed = QString::fromStdString(folder.file("traffico"));
+    // Types the name into the save dialog once it is up.
+    QTimer typer;
+    QObject::connect(&typer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        typer.stop();
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(typed);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    typer.start(20);
+    ExportLogInteractively(live, "sessione", &parent);
+    // Written while the window goes on: nothing is there until the event loop has turned.
+    EXPECT_FALSE(QFileInfo::exists(typed + ".txt"));
+    QMessageBox* done = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (done = parent.findChild<QMessageBox*>("exportDoneBox")) != nullptr; }, 20000));
+    EXPECT_EQ(done->text().toStdString(), QString("Log esportato: 50 frame nel file\n%1.txt").arg(typed).toStdString());
+    EXPECT_TRUE(done->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(QFileInfo::exists(typed + ".txt"));
+    done->close();
 }
 
 }  // namespace

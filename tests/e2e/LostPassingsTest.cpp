@@ -49,7 +49,8 @@ TEST_F(LostPassingsTest, TableNamesExactlyTheProgressivesTheReaderSkipped)
     ASSERT_TRUE(recorder->isRecording());
     const QString session = QDir(recorder->folder()).filePath(recorder->fileName());
     m_simulator.stop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->isRecording(); }, kWaitMs));
+    // The session is closed on the recorder's own thread once the link is down.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->isWriting(); }, kWaitMs));
 
     const PassingLog& log = model->log();
     ASSERT_FALSE(log.Records().empty());
