@@ -60,7 +60,8 @@ ReaderStatusView::ReaderStatusView(QWidget* parent)
     grid->setSpacing(4);
     for (std::size_t i = 0; i < kPlots.size(); ++i) {
         const PlotDefinition& definition = kPlots[i];
-        m_plots[i] = new StatusPlot(definition.title, definition.unit, definition.quantity, m_samples);
+        m_plots[i] = new StatusPlot(definition.title, definition.unit, definition.quantity, m_samples,
+                                   m_linkDownsMs);
         m_plots[i]->setObjectName(QString("statusPlot%1").arg(i));
         grid->addWidget(m_plots[i], static_cast<int>(i / 2), static_cast<int>(i % 2));
     }
@@ -104,8 +105,10 @@ void ReaderStatusView::linkChanged(bool up, std::int64_t atMs)
     if (up) {
         m_linkUpSinceMs = atMs;
         ++m_linkUps;
-    } else {
+    } else if (m_linkUpSinceMs) {
         m_linkUpSinceMs.reset();
+        m_linkDownsMs.push_back(atMs);
+        for (StatusPlot* plot : m_plots) plot->update();
     }
     refreshHealth();
 }
@@ -119,6 +122,7 @@ void ReaderStatusView::setLostPassings(quint64 count)
 void ReaderStatusView::clear()
 {
     m_samples.clear();
+    m_linkDownsMs.clear();
     for (StatusPlot* plot : m_plots) plot->clear();
     m_lastStatusMs.reset();
     m_checksumMismatches = 0;

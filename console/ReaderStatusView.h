@@ -43,6 +43,7 @@ private:
     void refreshHealth();
 
     std::vector<StatusSample> m_samples;
+    std::vector<std::int64_t> m_linkDownsMs;  // the plots break their lines there
     std::array<StatusPlot*, 6> m_plots{};
     QLabel* m_health;
     QPushButton* m_setClock;
