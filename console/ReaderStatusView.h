@@ -20,7 +20,8 @@ class StatusPlot;
 
 // "Stato lettore": plots of what the status reports carry and of the reader's clock drift,
 // each with its last, lowest and highest value; the health line of the link; and a button that
-// sets the reader's clock once a drift is known.
+// sets the reader's clock once a drift is known, saying which drift it corrects and asking
+// before it does.
 class ReaderStatusView : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +42,7 @@ signals:
 
 private:
     void refreshHealth();
+    void confirmSetClock();
 
     std::vector<StatusSample> m_samples;
     std::vector<std::int64_t> m_linkDownsMs;  // the plots break their lines there
@@ -54,6 +56,7 @@ private:
     std::optional<std::int64_t> m_lastStatusMs;
     quint64 m_checksumMismatches = 0;
     quint64 m_lostPassings = 0;
+    std::int64_t m_lastDriftMs = 0;
 };
 
 }  // namespace orvek

@@ -6,16 +6,18 @@
 #include "console/RepeatCommandDialog.h"
 #include "protocol/Envelope.h"
 #include "tests/monitoring/ReportFrames.h"
+#include "tests/support/MessageBoxAnswer.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
-#include <QTabWidget>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -131,6 +133,40 @@ TEST_F(RepeatWindowTest, ClosingTheWindowStopsTheRepeat)
     m_window->close();
     ASSERT_EQ(stops.size(), 1);
     EXPECT_EQ(stops[0][0].value<CommandRepeater::StopReason>(), CommandRepeater::StopReason::WindowClosed);
+}
+
+// The dialog offers what the panel offers, and asks before repeating a command that changes
+// the reader: (7) goes only once the operator says yes; (5) only reads and is not asked about.
+TEST_F(RepeatWindowTest, OffersThePanelsCommandsAndAsksBeforeChangingTheReader)
+{
+    RepeatCommandDialog* dialog = m_monitor->repeatDialog();
+    auto* commands = dialog->findChild<QComboBox*>("repeatCommand");
+    m_window->findChild<QAction*>("ACT_11autoInvio")->setEnabled(false);
+    EXPECT_EQ(commands->findData(11), -1);
+    EXPECT_NE(commands->findData(12), -1);
+    EXPECT_FALSE(dialog->startCommand(11));
+    EXPECT_TRUE(dialog->findChild<QLabel*>("repeatState")->text().contains("non è disponibile"));
+    m_window->findChild<QAction*>("ACT_11autoInvio")->setEnabled(true);
+    EXPECT_NE(commands->findData(11), -1);
+
+    CommandRepeater* repeater = m_monitor->repeater();
+    {
+        const test::MessageBoxAnswer no(QMessageBox::No);
+        EXPECT_FALSE(dialog->startCommand(7));
+        ASSERT_EQ(no.texts().size(), 1);
+        EXPECT_EQ(no.texts()[0], "«(7) Reset timer» cambia lo stato del lettore. Ripeterlo ogni " +
+                                     dialog->findChild<QDoubleSpinBox*>("repeatInterval")->cleanText() + " s?");
+        EXPECT_FALSE(repeater->isRunning());
+    }
+    {
+        const test::MessageBoxAnswer yes(QMessageBox::Yes);
+        ASSERT_TRUE(dialog->startCommand(7));
+        EXPECT_EQ(yes.texts().size(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return framesAtPeer(7) == 1; }, kWaitMs));
+        repeater->stop(CommandRepeater::StopReason::Operator);
+        ASSERT_TRUE(dialog->startCommand(5));
+        EXPECT_EQ(yes.texts().size(), 1);
+    }
 }
 
 TEST_F(RepeatWindowTest, PassingsAndStatusReachTheirTabs)

@@ -1,12 +1,15 @@
 #include "console/ReaderStatusView.h"
 #include "console/StatusPlot.h"
 #include "tests/monitoring/ReportFrames.h"
+#include "tests/support/MessageBoxAnswer.h"
 
 #include <QDateTime>
 #include <QImage>
 #include <QPixmap>
 #include <QPainter>
 #include <QPen>
+#include <QPushButton>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -123,7 +126,19 @@ TEST(ReaderStatusView, PlotsDriftAndShowsTheSetClockButton)
     EXPECT_NEAR(drift->stats().last, 7.0, 1e-9);
     EXPECT_EQ(drift->caption(), "Deriva orologio: 7.0 s   (min 7.0 s, max 7.0 s)");
     EXPECT_EQ(view.plot(StatusQuantity::SupplyVoltage)->caption(), "Alimentazione: 12.6V   (min 12.6V, max 12.6V)");
-    EXPECT_TRUE(view.findChild<QWidget*>("setClockButton")->isVisibleTo(&view));
+    auto* setClock = view.findChild<QPushButton*>("setClockButton");
+    EXPECT_TRUE(setClock->isVisibleTo(&view));
+    EXPECT_EQ(setClock->text(), "Correggi deriva di +7,0 s");
+
+    // The button asks first and sends only on yes.
+    QSignalSpy requests(&view, &ReaderStatusView::setClockRequested);
+    for (const auto button : {QMessageBox::No, QMessageBox::Yes}) {
+        const test::MessageBoxAnswer answer(button);
+        setClock->click();
+        ASSERT_EQ(answer.texts().size(), 1);
+        EXPECT_EQ(answer.texts()[0], "Impostare l'orologio del lettore sull'ora del PC?");
+    }
+    EXPECT_EQ(requests.size(), 1);
 }
 
 TEST(ReaderStatusView, HealthLineCountsLinkChecksumsAndLosses)
