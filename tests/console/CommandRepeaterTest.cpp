@@ -12,12 +12,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -185,6 +187,44 @@ TEST_F(RepeatWindowTest, PassingsAndStatusReachTheirTabs)
     EXPECT_EQ(tabs->tabText(1), "Transiti");
     EXPECT_EQ(tabs->tabText(2), "Stato lettore");
     EXPECT_NE(m_window->findChild<QAction*>("repeatCommandAction"), nullptr);
+}
+
+// At the window's default size every cell of "Transiti" is read whole: each column is as wide
+// as its widest text (a gap's note, a repeat's mark, a long race's time) and lies inside the
+// view.
+TEST_F(RepeatWindowTest, PassingsColumnsFitTheirTextAtTheDefaultSize)
+{
+    ASSERT_EQ(m_window->size().width(), TForm1::kDesignClientSize.width());
+    for (const std::uint32_t progressive : {3u, 4u, 4u, 108u}) {
+        test::PassingFields fields;
+        fields.progressive = progressive;
+        fields.transponder = 9'999'999;
+        fields.battery = 1;
+        fields.tempo = 36'000'000;
+        m_peer->write(QByteArray::fromStdString(EncodeEnvelope(test::PassingFrame(fields))));
+    }
+    PassingsModel* model = m_monitor->passingsView()->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 5; }, kWaitMs));
+    m_window->findChild<QTabWidget*>("logTabs")->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+
+    for (auto* table : {m_window->findChild<QTableView*>("passingsTable"), m_window->findChild<QTableView*>("transponderTable")}) {
+        const QAbstractItemModel* cells = table->model();
+        const QHeaderView* header = table->horizontalHeader();
+        for (int column = 0; column < cells->columnCount(); ++column) {
+            const std::string name = cells->headerData(column, Qt::Horizontal).toString().toStdString();
+            EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column), table->viewport()->width())
+                << table->objectName().toStdString() << " " << name << " lies outside the view";
+            for (int row = 0; row < cells->rowCount(); ++row) {
+                // A gap's note is read whole in its row's first cell; the note column repeats it.
+                const QVariant kind = cells->index(row, 0).data(PassingsModel::RowKindRole);
+                if (column == PassingsModel::Note && kind == static_cast<int>(PassingsModel::RowKind::Gap)) continue;
+                const QString text = cells->index(row, column).data().toString();
+                EXPECT_LE(table->fontMetrics().horizontalAdvance(text) + 6, header->sectionSize(column))
+                    << table->objectName().toStdString() << " " << name << ": " << text.toStdString();
+            }
+        }
+    }
 }
 
 }  // namespace
