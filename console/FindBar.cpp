@@ -135,6 +135,7 @@ FindBar::FindBar(TrafficLogModel* log, TrafficLogView* view, MarkupDelegate* del
     layout->addWidget(previous);
     layout->addWidget(next);
     layout->addWidget(m_matches);
+    layout->addSpacing(8);
     layout->addWidget(m_notice);
     layout->addWidget(m_onlyMatchesBox);
     layout->addWidget(kinds);

@@ -60,6 +60,8 @@ ReaderStatusView::ReaderStatusView(QWidget* parent)
     setObjectName("readerStatusView");
     m_health->setObjectName("healthLine");
     m_health->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Beside the clock button the line may not fit the page: it wraps rather than lose its end.
+    m_health->setWordWrap(true);
     m_setClock->setObjectName("setClockButton");
     m_setClock->setToolTip("(3) Imposta orario: l'orologio del lettore sull'ora del PC");
     m_setClock->setVisible(false);
