@@ -3,6 +3,7 @@
 #include "console/MarkupDelegate.h"
 #include "console/TrafficLogModel.h"
 #include "console/TrafficLogView.h"
+#include "tests/monitoring/ReportFrames.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -22,16 +23,9 @@ constexpr int kWaitMs = 5000;
 // A passing report (code 80) of the transponder given.
 ReceivedFrame Passing(std::uint32_t transponder)
 {
-    ReceivedFrame frame;
-    frame.bytes = {0x00, 0x50, 1, 26, 3, 4, 5, 6, 7, 0, 0, 0, 1};
-    for (const int shift : {24, 16, 8, 0}) frame.bytes.push_back(static_cast<std::uint8_t>(transponder >> shift));
-    for (const std::uint8_t byte : {0, 0, 0, 9, 1, 0x2C, 1, 0, 0}) frame.bytes.push_back(byte);
-    std::uint32_t sum = 0;
-    for (std::size_t i = 1; i < frame.bytes.size(); ++i) sum += frame.bytes[i];
-    for (const int shift : {24, 16, 8, 0}) frame.bytes.push_back(static_cast<std::uint8_t>(sum >> shift));
-    frame.bytes.push_back(0x0D);
-    frame.bytes.push_back(0x0A);
-    return frame;
+    test::PassingFields fields;
+    fields.transponder = transponder;
+    return ToReceivedFrame(test::PassingFrame(fields));
 }
 
 class FindBarTest : public ::testing::Test {
