@@ -151,13 +151,13 @@ FindBar::FindBar(TrafficLogModel* log, TrafficLogView* view, MarkupDelegate* del
     connect(m_text, &QLineEdit::textChanged, this, &FindBar::searchEdited);
     connect(m_text, &QLineEdit::returnPressed, this, [this] { findNext(true); });
     connect(m_searchDelay, &QTimer::timeout, this, &FindBar::searchSettled);
-    connect(close, &QToolButton::clicked, this, &FindBar::close);
+    connect(close, &QToolButton::clicked, this, &FindBar::closeBar);
     auto* escapeInBar = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escapeInBar->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escapeInBar, &QShortcut::activated, this, &FindBar::close);
+    connect(escapeInBar, &QShortcut::activated, this, &FindBar::closeBar);
     m_escapeInLog->setContext(Qt::WidgetShortcut);
     m_escapeInLog->setEnabled(false);
-    connect(m_escapeInLog, &QShortcut::activated, this, &FindBar::close);
+    connect(m_escapeInLog, &QShortcut::activated, this, &FindBar::closeBar);
     connect(m_search, &LogSearch::progressed, this, [this] {
         updateMatches();
         answerFind();
@@ -190,7 +190,7 @@ void FindBar::reveal()
     searchCriteriaChanged();
 }
 
-void FindBar::close()
+void FindBar::closeBar()
 {
     hide();
     m_escapeInLog->setEnabled(false);

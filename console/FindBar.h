@@ -53,7 +53,7 @@ public:
     // Selects the next (or previous) matching frame after the current one as soon as the frames
     // up to it are searched; a new request or new text drops one still waiting.
     void findNext(bool forward = true);
-    void close();
+    void closeBar();
 
     // "12 corrispondenze", and what the last F3 came to ("non trovato", a wrap).
     QString matchText() const;
