@@ -4,6 +4,7 @@
 // together), each the fastest of three runs. Prints time, heap per frame of the log, the
 // longest wait of the event loop, the paint time of one filtered screen at 1,000 frames and at
 // N, and the time F3 takes to find nothing in N frames.
+#include "console/LogSearch.h"
 #include "console/TrafficLogModel.h"
 #include "console/TrafficLogView.h"
 
@@ -241,12 +242,27 @@ int Main(std::int64_t frames)
     OwnFilter(model, passings);
     const double paintLarge = PaintMs(model);
     model.setFilter({});
-    // F3 with a text that no frame holds: the longest wait for the next match.
-    QElapsedTimer find;
-    find.start();
-    const bool found = model.findText("no such text", -1, true).has_value();
-    std::printf("find (F3) over every frame, no match: %.3f s%s\n", find.nsecsElapsed() / 1e9,
-                found ? " (found?)" : "");
+    // F3 with a text that no frame holds: the workers test every frame while the event loop
+    // runs, and F3 answers "non trovato" once they have; after that F3 is a lookup.
+    {
+        LogSearch search(&model);
+        QElapsedTimer find;
+        find.start();
+        search.setCriteria(frame_class::kAll, "no such text");
+        double longestTurnMs = 0;
+        while (!search.caughtUp()) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            longestTurnMs = std::max(longestTurnMs, turn.nsecsElapsed() / 1e6);
+        }
+        const double searchSeconds = find.nsecsElapsed() / 1e9;
+        find.start();
+        const bool found = search.next(-1, true).outcome != LogSearch::Answer::Outcome::NotFound;
+        std::printf("find (F3) over every frame, no match: answered after %.3f s, the window waiting at most %.1f ms "
+                    "at a time; F3 again: %.3f ms%s\n",
+                    searchSeconds, longestTurnMs, find.nsecsElapsed() / 1e6, found ? " (found?)" : "");
+    }
 
     const Run proxyKind = Fastest([&] { return ProxyFilter(model, frame_class::kReply, {}); });
     Print("QSortFilterProxyModel, kind (replies)", proxyKind);

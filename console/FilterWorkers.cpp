@@ -1,6 +1,15 @@
 #include "console/FilterWorkers.h"
 
+#include <algorithm>
+
 namespace orvek {
+
+unsigned FilterWorkers::hardwareThreads()
+{
+    // Asked once: the library reads it from the system each time.
+    static const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+    return count;
+}
 
 FilterWorkers::FilterWorkers(const LogFilterCriteria& criteria, unsigned threadCount) : m_criteria(criteria)
 {
@@ -26,6 +35,15 @@ void FilterWorkers::submit(std::uint32_t first, std::vector<Frame> frames)
         m_waiting.push_back(std::move(batch));
     }
     m_workGiven.notify_one();
+}
+
+void FilterWorkers::feed(std::size_t& given, std::size_t end, const FramesOf& framesOf)
+{
+    while (given < end && pending() < kBatchesPerWorker * m_threads.size()) {
+        const std::size_t batchEnd = std::min(end, given + kBatch);
+        submit(static_cast<std::uint32_t>(given), framesOf(given, batchEnd));
+        given = batchEnd;
+    }
 }
 
 std::size_t FilterWorkers::pending() const

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,7 +31,15 @@ public:
         std::vector<std::uint32_t> passed;  // in frame order
     };
 
-    FilterWorkers(const LogFilterCriteria& criteria, unsigned threadCount);
+    // A batch takes about a millisecond; two per worker keep them busy between the event
+    // loop's slices.
+    static constexpr std::size_t kBatch = 4096;
+    static constexpr std::size_t kBatchesPerWorker = 2;
+    using FramesOf = std::function<std::vector<Frame>(std::size_t first, std::size_t end)>;
+
+    // One worker per hardware thread unless told otherwise.
+    explicit FilterWorkers(const LogFilterCriteria& criteria, unsigned threadCount = hardwareThreads());
+    static unsigned hardwareThreads();
     // Waits for the batches under way (a few milliseconds at most) and stops the workers.
     ~FilterWorkers();
 
@@ -39,6 +48,9 @@ public:
 
     // frames: the frames numbered first, first + 1, ...
     void submit(std::uint32_t first, std::vector<Frame> frames);
+    // Gives frames from given up to end in batches, keeping the workers a few batches ahead;
+    // given moves past what was given.
+    void feed(std::size_t& given, std::size_t end, const FramesOf& framesOf);
     // Batches given and not yet taken back.
     std::size_t pending() const;
     // The oldest batch's result once it is done, waiting at most timeout for it; nothing when

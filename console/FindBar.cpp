@@ -1,5 +1,6 @@
 #include "console/FindBar.h"
 
+#include "console/LogSearch.h"
 #include "console/MarkupDelegate.h"
 #include "console/TrafficLogModel.h"
 #include "console/TrafficLogView.h"
@@ -7,11 +8,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 
@@ -54,8 +55,12 @@ FindBar::FindBar(TrafficLogModel* log, TrafficLogView* view, MarkupDelegate* del
       m_text(new QLineEdit(this)),
       m_onlyMatchesBox(new QCheckBox("Solo corrispondenze", this)),
       m_count(new QLabel),
+      m_matches(new QLabel(this)),
+      m_notice(new QLabel(this)),
+      m_search(new LogSearch(log, this)),
       m_progress(new QProgressBar),
-      m_searchDelay(new QTimer(this))
+      m_searchDelay(new QTimer(this)),
+      m_escapeInLog(new QShortcut(QKeySequence(Qt::Key_Escape), view))
 {
     setObjectName("findBar");
     m_text->setObjectName("findText");
@@ -63,6 +68,8 @@ FindBar::FindBar(TrafficLogModel* log, TrafficLogView* view, MarkupDelegate* del
     m_text->setClearButtonEnabled(true);
     m_onlyMatchesBox->setObjectName("onlyMatches");
     m_count->setObjectName("shownFrames");
+    m_matches->setObjectName("matchCount");
+    m_notice->setObjectName("findNotice");
     m_progress->setObjectName("filterProgress");
     m_progress->setMaximumWidth(120);
     m_progress->setFormat("Filtro %p%");
@@ -127,6 +134,9 @@ FindBar::FindBar(TrafficLogModel* log, TrafficLogView* view, MarkupDelegate* del
     layout->addWidget(m_text, 1);
     layout->addWidget(previous);
     layout->addWidget(next);
+    layout->addWidget(m_matches);
+    layout->addSpacing(8);
+    layout->addWidget(m_notice);
     layout->addWidget(m_onlyMatchesBox);
     layout->addWidget(kinds);
     layout->addWidget(close);
@@ -140,11 +150,20 @@ FindBar::FindBar(TrafficLogModel* log, TrafficLogView* view, MarkupDelegate* del
     connect(m_onlyMatches, &QAction::toggled, this, &FindBar::applyFilter);
     connect(m_text, &QLineEdit::textChanged, this, &FindBar::searchEdited);
     connect(m_text, &QLineEdit::returnPressed, this, [this] { findNext(true); });
-    connect(m_searchDelay, &QTimer::timeout, this, &FindBar::applyFilter);
-    connect(close, &QToolButton::clicked, this, [this] {
-        hide();
-        m_view->setFocus();
+    connect(m_searchDelay, &QTimer::timeout, this, &FindBar::searchSettled);
+    connect(close, &QToolButton::clicked, this, &FindBar::closeBar);
+    auto* escapeInBar = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escapeInBar->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escapeInBar, &QShortcut::activated, this, &FindBar::closeBar);
+    m_escapeInLog->setContext(Qt::WidgetShortcut);
+    m_escapeInLog->setEnabled(false);
+    connect(m_escapeInLog, &QShortcut::activated, this, &FindBar::closeBar);
+    connect(m_search, &LogSearch::progressed, this, [this] {
+        updateMatches();
+        answerFind();
     });
+    // A match the log's filter has not shown yet is selected once it has.
+    connect(log, &TrafficLogModel::countsChanged, this, &FindBar::answerFind);
     connect(log, &TrafficLogModel::countsChanged, this, &FindBar::updateCount);
     connect(log, &TrafficLogModel::filterProgress, this, [this](std::size_t tested, std::size_t total) {
         m_progress->setVisible(tested < total);
@@ -156,16 +175,38 @@ FindBar::FindBar(TrafficLogModel* log, TrafficLogView* view, MarkupDelegate* del
 
 void FindBar::open()
 {
-    show();
+    reveal();
     m_text->setFocus();
     m_text->selectAll();
+}
+
+void FindBar::reveal()
+{
+    if (!isHidden()) return;
+    show();
+    m_escapeInLog->setEnabled(true);
+    m_delegate->setHighlight(m_text->text());
+    m_view->viewport()->update();
+    searchCriteriaChanged();
+}
+
+void FindBar::closeBar()
+{
+    hide();
+    m_escapeInLog->setEnabled(false);
+    m_delegate->setHighlight({});
+    m_view->viewport()->update();
+    m_pendingFind.reset();
+    m_notice->clear();
+    searchCriteriaChanged();
+    m_view->setFocus();
 }
 
 void FindBar::setSearchText(const QString& text)
 {
     m_text->setText(text);
     m_searchDelay->stop();
-    applyFilter();
+    searchSettled();
 }
 
 void FindBar::searchEdited()
@@ -173,7 +214,18 @@ void FindBar::searchEdited()
     // The highlight follows every key; the filter waits until typing pauses.
     m_delegate->setHighlight(m_text->text());
     m_view->viewport()->update();
-    if (m_onlyMatches->isChecked()) m_searchDelay->start();
+    m_pendingFind.reset();
+    m_notice->clear();
+    m_searchDelay->start();
+}
+
+void FindBar::searchSettled()
+{
+    // Only a filter on matches needs the log filtered again.
+    if (m_onlyMatches->isChecked())
+        applyFilter();
+    else
+        searchCriteriaChanged();
 }
 
 std::uint8_t FindBar::chosenClasses() const
@@ -209,7 +261,36 @@ void FindBar::applyFilter()
 {
     m_log->setFilter({chosenClasses(), m_text->text().toStdString(), m_onlyMatches->isChecked()});
     updateCount();
+    searchCriteriaChanged();
 }
+
+void FindBar::searchCriteriaChanged()
+{
+    m_pendingFind.reset();
+    m_search->setCriteria(chosenClasses(), isHidden() ? std::string() : m_text->text().toStdString());
+    updateMatches();
+}
+
+void FindBar::updateMatches()
+{
+    if (!m_search->active()) {
+        m_matches->clear();
+        return;
+    }
+    const std::size_t count = m_search->matchCount();
+    QString text = count == 1 ? QStringLiteral("1 corrispondenza") : QStringLiteral("%1 corrispondenze").arg(count);
+    // Frames that keep coming are tested as they do: only a search catching up says how far it is.
+    const std::size_t total = m_log->frameCount();
+    if (total - m_search->testedFrames() > FilterWorkers::kBatch)
+        text += QStringLiteral(" finora (%1%)").arg(m_search->testedFrames() * 100 / total);
+    m_matches->setText(text);
+}
+
+QString FindBar::matchText() const { return m_matches->text(); }
+
+QString FindBar::noticeText() const { return m_notice->text(); }
+
+void FindBar::showNotice(const QString& text) { m_notice->setText(text); }
 
 void FindBar::updateCount()
 {
@@ -220,26 +301,49 @@ void FindBar::updateCount()
     if (!m_log->filtering()) m_progress->hide();
 }
 
-bool FindBar::findNext(bool forward)
+void FindBar::findNext(bool forward)
 {
-    const QString text = m_text->text();
-    if (text.isEmpty()) {
+    if (m_text->text().isEmpty()) {
         open();
-        return false;
+        return;
+    }
+    reveal();
+    if (m_searchDelay->isActive()) {
+        m_searchDelay->stop();
+        searchSettled();
     }
     const QModelIndex current = m_view->currentIndex();
     std::int64_t from = forward ? -1 : static_cast<std::int64_t>(m_log->frameCount());
     if (current.isValid()) from = static_cast<std::int64_t>(current.data(TrafficLogModel::FrameRole).toULongLong());
-    const std::optional<std::size_t> frame = m_log->findText(text.toStdString(), from, forward);
-    const std::optional<int> row = frame ? m_log->rowOfFrame(*frame) : std::nullopt;
-    if (!row) {
-        emit notFound();
-        return false;
+    m_pendingFind = FindRequest{from, forward};
+    answerFind();
+}
+
+void FindBar::answerFind()
+{
+    if (!m_pendingFind) return;
+    using Outcome = LogSearch::Answer::Outcome;
+    const LogSearch::Answer answer = m_search->next(m_pendingFind->from, m_pendingFind->forward);
+    if (answer.outcome == Outcome::Pending) {
+        showNotice(QStringLiteral("Ricerca in corso…"));
+        return;
     }
+    if (answer.outcome == Outcome::NotFound) {
+        m_pendingFind.reset();
+        showNotice(QStringLiteral("non trovato"));
+        return;
+    }
+    const std::optional<int> row = m_log->rowOfFrame(answer.frame);
+    if (!row) return;
+    const bool forward = m_pendingFind->forward;
+    m_pendingFind.reset();
     const QModelIndex index = m_log->index(*row);
     m_view->setCurrentIndex(index);
     m_view->scrollTo(index, QAbstractItemView::PositionAtCenter);
-    return true;
+    if (answer.outcome == Outcome::Wrapped)
+        showNotice(forward ? QStringLiteral("Ricerca ripresa dall'inizio") : QStringLiteral("Ricerca ripresa dalla fine"));
+    else
+        showNotice({});
 }
 
 }  // namespace orvek

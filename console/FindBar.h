@@ -5,24 +5,30 @@
 #include <QList>
 #include <QWidget>
 
+#include <optional>
+
 class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QShortcut;
 class QTimer;
 class QToolButton;
 
 namespace orvek {
 
+class LogSearch;
 class MarkupDelegate;
 class TrafficLogModel;
 class TrafficLogView;
 
 // The find and filter bar under the log (Ctrl+F): search text matched against each frame's
-// hexadecimal dump and decoded line, highlighted in the rows in sight; F3 and Shift+F3 go to
-// the next and previous match; "Solo corrispondenze" shows only matching frames. Its actions
+// hexadecimal dump and decoded line, highlighted in the rows in sight and counted; F3 and
+// Shift+F3 go to the next and previous match, going round the log's end, without waiting for
+// the answer; "Solo corrispondenze" shows only matching frames. Escape, in the bar or in the
+// log, closes it and takes the highlights away. Its actions
 // also choose which kinds of frame the log shows. The actions live here and the window puts
 // them in its menu; "N di M frame" and the filter's progress go where the window puts them.
 class FindBar : public QWidget {
@@ -44,16 +50,31 @@ public:
     void setSearchText(const QString& text);
     // Every kind ticked and "Solo corrispondenze" off.
     void showAllFrames();
-    // Selects the next (or previous) matching frame after the current one; false when none.
-    bool findNext(bool forward = true);
+    // Selects the next (or previous) matching frame after the current one as soon as the frames
+    // up to it are searched; a new request or new text drops one still waiting.
+    void findNext(bool forward = true);
+    void closeBar();
 
-signals:
-    void notFound();
+    // "12 corrispondenze", and what the last F3 came to ("non trovato", a wrap).
+    QString matchText() const;
+    QString noticeText() const;
 
 private:
+    struct FindRequest {
+        std::int64_t from;
+        bool forward;
+    };
+
     void open();
+    // Shows the bar with its highlights and count, leaving the focus where it is.
+    void reveal();
+    void searchCriteriaChanged();
+    void updateMatches();
+    void answerFind();
+    void showNotice(const QString& text);
     void applyFilter();
     void searchEdited();
+    void searchSettled();
     void showOnly(std::uint8_t classes);
     void updateCount();
     std::uint8_t chosenClasses() const;
@@ -64,8 +85,13 @@ private:
     QLineEdit* m_text;
     QCheckBox* m_onlyMatchesBox;
     QLabel* m_count;
+    QLabel* m_matches;
+    QLabel* m_notice;
+    LogSearch* m_search;
+    std::optional<FindRequest> m_pendingFind;
     QProgressBar* m_progress;
     QTimer* m_searchDelay;
+    QShortcut* m_escapeInLog;
     QAction* m_find;
     QAction* m_findNext;
     QAction* m_findPrevious;

@@ -15,6 +15,7 @@ public:
 
     // Text to mark in every line painted, letters in either case; empty for none.
     void setHighlight(const QString& text) { m_highlight = text; }
+    const QString& highlight() const { return m_highlight; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The width of the line's text; the height of one line of the font.

@@ -11,13 +11,64 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <utility>
+#include <algorithm>
+#include <span>
 
 namespace orvek {
+
+namespace {
+
+struct WidestText {
+    int column;
+    const char* text;
+};
+
+// The widest text each column shows in practice: a gap's note in the first column of its row
+// (the note column then only repeats it), progressives and times of a day's race.
+constexpr WidestText kPassingsWidestTexts[] = {
+    {PassingsModel::Received, "mancano 1000–1099 (100)"},
+    {PassingsModel::Reader, "255"},
+    {PassingsModel::Progressive, "1000–1099"},
+    {PassingsModel::Transponder, "9999999"},
+    {PassingsModel::ReaderClock, "26-12-12 15.30.00"},
+    {PassingsModel::Tempo, "99999999"},
+    {PassingsModel::Redundancy, "65535"},
+    {PassingsModel::Battery, "255"},
+    {PassingsModel::Code, "90"},
+    {PassingsModel::Note, "recuperato"},
+};
+constexpr WidestText kTransponderWidestTexts[] = {
+    {0, "9999999"}, {1, "99999"}, {2, "00:00:00"}, {3, "00:00:00"}};
+
+// Sizes each column to its widest text or its header, whichever is wider; only the column the
+// table is sorted by makes room for the sort mark. Again whenever the sort column changes.
+void FitColumns(QTableView& table, std::span<const WidestText> texts)
+{
+    const auto fit = [&table, texts] {
+        const QStyle* style = table.style();
+        const QHeaderView* header = table.horizontalHeader();
+        const int padding = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1) + 4;
+        const int headerMargin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const int sortMark = style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + headerMargin;
+        for (const WidestText& widest : texts) {
+            const int cell = table.fontMetrics().horizontalAdvance(QString::fromUtf8(widest.text)) + padding;
+            const QString caption = table.model()->headerData(widest.column, Qt::Horizontal).toString();
+            int heading = header->fontMetrics().horizontalAdvance(caption) + 2 * headerMargin + padding;
+            if (header->isSortIndicatorShown() && header->sortIndicatorSection() == widest.column) heading += sortMark;
+            table.setColumnWidth(widest.column, std::max(cell, heading));
+        }
+    };
+    fit();
+    QObject::connect(table.horizontalHeader(), &QHeaderView::sortIndicatorChanged, &table, fit);
+}
+
+}  // namespace
 
 PassingsView::PassingsView(QWidget* parent)
     : QWidget(parent),
@@ -37,12 +88,7 @@ PassingsView::PassingsView(QWidget* parent)
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    static constexpr std::pair<int, int> kWidths[] = {
-        {PassingsModel::Received, 95}, {PassingsModel::Reader, 30},      {PassingsModel::Progressive, 70},
-        {PassingsModel::Transponder, 75}, {PassingsModel::ReaderClock, 130}, {PassingsModel::Tempo, 70},
-        {PassingsModel::Redundancy, 50}, {PassingsModel::Battery, 35},    {PassingsModel::Code, 35},
-    };
-    for (const auto& [column, width] : kWidths) m_table->setColumnWidth(column, width);
+    FitColumns(*m_table, kPassingsWidestTexts);
 
     m_summary->setObjectName("passingsSummary");
     m_transponders->setHorizontalHeaderLabels({"Transp.ID", "Transiti", "Primo", "Ultimo"});
@@ -50,11 +96,9 @@ PassingsView::PassingsView(QWidget* parent)
     m_transponderTable->setModel(m_transponders);
     m_transponderTable->setSortingEnabled(true);
     m_transponderTable->verticalHeader()->setVisible(false);
-    m_transponderTable->horizontalHeader()->setStretchLastSection(true);
     m_transponderTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_transponderTable->verticalHeader()->setDefaultSectionSize(m_table->verticalHeader()->defaultSectionSize());
-    m_transponderTable->setMaximumWidth(260);
-    for (const int column : {0, 1}) m_transponderTable->setColumnWidth(column, 65);
+    FitColumns(*m_transponderTable, kTransponderWidestTexts);
 
     auto* exportButton = new QPushButton("Esporta CSV…");
     exportButton->setObjectName("exportPassings");
@@ -63,13 +107,19 @@ PassingsView::PassingsView(QWidget* parent)
     auto* top = new QHBoxLayout;
     top->addWidget(m_summary, 1);
     top->addWidget(exportButton);
-    auto* tables = new QHBoxLayout;
-    tables->addWidget(m_table, 1);
+    // The passings take the page's whole width, which their ten columns need; the tally of
+    // the transponders goes under them.
+    auto* tables = new QSplitter(Qt::Vertical);
+    tables->setObjectName("passingsSplitter");
+    tables->setChildrenCollapsible(false);
+    tables->addWidget(m_table);
     tables->addWidget(m_transponderTable);
+    tables->setStretchFactor(0, 3);
+    tables->setStretchFactor(1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addLayout(top);
-    layout->addLayout(tables, 1);
+    layout->addWidget(tables, 1);
 
     connect(m_model, &PassingsModel::summaryChanged, this, &PassingsView::refreshSummary);
     refreshSummary();

@@ -6,11 +6,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <cstdlib>
 
 namespace orvek {
 
@@ -35,6 +38,12 @@ constexpr std::array<PlotDefinition, 6> kPlots{{
     {StatusQuantity::ClockDrift, "Deriva orologio", " s"},
 }};
 
+// "6,8 s" for 6,800 ms either way.
+QString SecondsText(std::int64_t ms)
+{
+    return QLocale(QLocale::Italian).toString(static_cast<double>(std::abs(ms)) / 1000.0, 'f', 1) + " s";
+}
+
 std::int64_t LocalOffsetSeconds(std::int64_t msSinceEpoch)
 {
     return QDateTime::fromMSecsSinceEpoch(msSinceEpoch).offsetFromUtc();
@@ -52,16 +61,19 @@ ReaderStatusView::ReaderStatusView(Source source, QWidget* parent)
     setObjectName("readerStatusView");
     m_health->setObjectName("healthLine");
     m_health->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Beside the clock button the line may not fit the page: it wraps rather than lose its end.
+    m_health->setWordWrap(true);
     m_setClock->setObjectName("setClockButton");
-    m_setClock->setToolTip("Imposta l'orologio del lettore sull'ora del PC");
+    m_setClock->setToolTip("(3) Imposta orario: l'orologio del lettore sull'ora del PC");
     m_setClock->setVisible(false);
-    connect(m_setClock, &QPushButton::clicked, this, &ReaderStatusView::setClockRequested);
+    connect(m_setClock, &QPushButton::clicked, this, &ReaderStatusView::confirmSetClock);
 
     auto* grid = new QGridLayout;
     grid->setSpacing(4);
     for (std::size_t i = 0; i < kPlots.size(); ++i) {
         const PlotDefinition& definition = kPlots[i];
-        m_plots[i] = new StatusPlot(definition.title, definition.unit, definition.quantity, m_samples);
+        m_plots[i] = new StatusPlot(definition.title, definition.unit, definition.quantity, m_samples,
+                                   m_linkDownsMs);
         m_plots[i]->setObjectName(QString("statusPlot%1").arg(i));
         grid->addWidget(m_plots[i], static_cast<int>(i / 2), static_cast<int>(i % 2));
     }
@@ -95,7 +107,11 @@ void ReaderStatusView::addFrame(const ReceivedFrame& frame, std::int64_t receive
         m_samples.push_back(*sample);
         m_lastStatusMs = receivedMs;
         for (StatusPlot* plot : m_plots) plot->add(*sample);
-        if (sample->clockDriftMs && m_source == Source::Link) m_setClock->setVisible(true);
+        if (sample->clockDriftMs) {
+            m_lastDriftMs = *sample->clockDriftMs;
+            m_setClock->setText(QString("Correggi deriva di %1%2").arg(m_lastDriftMs < 0 ? "-" : "+", SecondsText(m_lastDriftMs)));
+            m_setClock->setVisible(m_source == Source::Link);
+        }
     }
     // The health line follows on its timer: a flood of frames must not relayout it each time.
 }
@@ -105,8 +121,10 @@ void ReaderStatusView::linkChanged(bool up, std::int64_t atMs)
     if (up) {
         m_linkUpSinceMs = atMs;
         ++m_linkUps;
-    } else {
+    } else if (m_linkUpSinceMs) {
         m_linkUpSinceMs.reset();
+        m_linkDownsMs.push_back(atMs);
+        for (StatusPlot* plot : m_plots) plot->update();
     }
     refreshHealth();
 }
@@ -120,6 +138,7 @@ void ReaderStatusView::setLostPassings(quint64 count)
 void ReaderStatusView::clear()
 {
     m_samples.clear();
+    m_linkDownsMs.clear();
     for (StatusPlot* plot : m_plots) plot->clear();
     m_lastStatusMs.reset();
     m_checksumMismatches = 0;
@@ -152,6 +171,16 @@ QString ReaderStatusView::healthText(std::int64_t nowMs) const
         .arg(status)
         .arg(m_checksumMismatches)
         .arg(m_lostPassings);
+}
+
+void ReaderStatusView::confirmSetClock()
+{
+    QMessageBox box(QMessageBox::Question, "Imposta orario", "Impostare l'orologio del lettore sull'ora del PC?",
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setInformativeText(QString("Il lettore è %1 di %2: il comando (3) lo corregge.")
+                               .arg(m_lastDriftMs < 0 ? "indietro" : "avanti", SecondsText(m_lastDriftMs)));
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() == QMessageBox::Yes) emit setClockRequested();
 }
 
 void ReaderStatusView::refreshHealth() { m_health->setText(healthText(QDateTime::currentMSecsSinceEpoch())); }

@@ -20,7 +20,8 @@ class StatusPlot;
 
 // "Stato lettore": plots of what the status reports carry and of the reader's clock drift,
 // each with its last, lowest and highest value; the health line of the link; and a button that
-// sets the reader's clock once a drift is known.
+// sets the reader's clock once a drift is known, saying which drift it corrects and asking
+// before it does.
 class ReaderStatusView : public QWidget {
     Q_OBJECT
 public:
@@ -44,9 +45,11 @@ signals:
 
 private:
     void refreshHealth();
+    void confirmSetClock();
 
     const Source m_source;
     std::vector<StatusSample> m_samples;
+    std::vector<std::int64_t> m_linkDownsMs;  // the plots break their lines there
     std::array<StatusPlot*, 6> m_plots{};
     QLabel* m_health;
     QPushButton* m_setClock;
@@ -57,6 +60,7 @@ private:
     std::optional<std::int64_t> m_lastStatusMs;
     quint64 m_checksumMismatches = 0;
     quint64 m_lostPassings = 0;
+    std::int64_t m_lastDriftMs = 0;
 };
 
 }  // namespace orvek

@@ -5,6 +5,7 @@
 #include "console/CommandDialog.h"
 #include "console/CommandRepeater.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDoubleSpinBox>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -22,6 +24,9 @@ namespace orvek {
 namespace {
 
 QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Commands that only read: repeating them changes nothing in the reader.
+constexpr int kReadOnlyCommands[] = {1, 2, 5, 9, 54};
 
 std::vector<std::uint8_t> ClockNow()
 {
@@ -45,7 +50,11 @@ RepeatCommandDialog::RepeatCommandDialog(CommandRepeater& repeater, QWidget* par
     setObjectName("repeatCommandDialog");
     setWindowTitle("Ripeti comando");
     m_command->setObjectName("repeatCommand");
-    for (const Command& command : Catalogue()) m_command->addItem(ToQString(command.caption), command.number);
+    for (const Command& command : Catalogue()) {
+        if (const QAction* action = panelAction(command.number))
+            connect(action, &QAction::changed, this, &RepeatCommandDialog::listOfferedCommands);
+    }
+    listOfferedCommands();
     m_interval->setObjectName("repeatInterval");
     m_interval->setRange(std::chrono::duration<double>(CommandRepeater::kShortestInterval).count(),
                          std::chrono::duration<double>(CommandRepeater::kLongestInterval).count());
@@ -72,17 +81,58 @@ RepeatCommandDialog::RepeatCommandDialog(CommandRepeater& repeater, QWidget* par
     refreshCounts();
 }
 
+const QAction* RepeatCommandDialog::panelAction(int number) const
+{
+    const Command* command = FindCommand(number);
+    if (!command || !parentWidget()) return nullptr;
+    return parentWidget()->findChild<QAction*>(ToQString(command->action), Qt::FindDirectChildrenOnly);
+}
+
+bool RepeatCommandDialog::offers(int number) const
+{
+    const QAction* action = panelAction(number);
+    return action && action->isEnabled();
+}
+
+void RepeatCommandDialog::showEvent(QShowEvent* event)
+{
+    listOfferedCommands();
+    QDialog::showEvent(event);
+}
+
+void RepeatCommandDialog::listOfferedCommands()
+{
+    const QVariant chosen = m_command->currentData();
+    const QSignalBlocker blocker(m_command);
+    m_command->clear();
+    for (const Command& command : Catalogue()) {
+        if (offers(command.number)) m_command->addItem(ToQString(command.caption), command.number);
+    }
+    m_command->setCurrentIndex(std::max(0, m_command->findData(chosen)));
+}
+
+bool RepeatCommandDialog::confirmRepeat(const Command& command)
+{
+    if (std::ranges::find(kReadOnlyCommands, command.number) != std::end(kReadOnlyCommands)) return true;
+    QMessageBox box(QMessageBox::Warning, "Ripeti comando",
+                    QString("«%1» cambia lo stato del lettore. Ripeterlo ogni %2 s?")
+                        .arg(ToQString(command.caption), m_interval->cleanText()),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    if (!command.confirmation.empty()) box.setInformativeText(ToQString(command.confirmation));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 bool RepeatCommandDialog::startCommand(int number)
 {
     const Command* command = FindCommand(number);
     if (!command) return false;
-    m_command->setCurrentIndex(m_command->findData(number));
-    if (!command->confirmation.empty()) {
-        QMessageBox box(QMessageBox::Warning, "Attenzione", ToQString(command->confirmation),
-                        QMessageBox::Yes | QMessageBox::No, this);
-        box.setDefaultButton(QMessageBox::No);
-        if (box.exec() != QMessageBox::Yes) return false;
+    if (!offers(number)) {
+        m_state->setText(QString("«%1» non è disponibile: il pannello lo ha disattivato").arg(ToQString(command->caption)));
+        return false;
     }
+    m_command->setCurrentIndex(m_command->findData(number));
+    if (!confirmRepeat(*command)) return false;
     CommandRepeater::MessageSource source;
     switch (command->kind) {
         case CommandKind::Plain:

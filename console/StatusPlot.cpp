@@ -44,7 +44,7 @@ void DrawPlotColumns(QPainter& painter, const std::vector<PlotColumn>& columns, 
         const PlotColumn& column = columns[i];
         if (!column.filled) continue;
         const int x = area.left() + static_cast<int>(i);
-        if (previous)
+        if (previous && column.joinsPrevious)
             painter.drawLine(previousX, PlotRow(previous->last, area, range), x, PlotRow(column.first, area, range));
         painter.drawLine(x, PlotRow(column.lowest, area, range), x, PlotRow(column.highest, area, range));
         previous = &column;
@@ -64,8 +64,14 @@ void QuantityStats::Add(double value)
 }
 
 StatusPlot::StatusPlot(const QString& title, const QString& unit, StatusQuantity quantity,
-                       const std::vector<StatusSample>& samples, QWidget* parent)
-    : QWidget(parent), m_title(title), m_unit(unit), m_quantity(quantity), m_samples(samples)
+                       const std::vector<StatusSample>& samples, const std::vector<std::int64_t>& linkDownsMs,
+                       QWidget* parent)
+    : QWidget(parent),
+      m_title(title),
+      m_unit(unit),
+      m_quantity(quantity),
+      m_samples(samples),
+      m_linkDownsMs(linkDownsMs)
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
@@ -134,7 +140,8 @@ void StatusPlot::paintEvent(QPaintEvent*)
 
     painter.setPen(PlotPen(kLineColour));
     painter.setClipRect(area);
-    DrawPlotColumns(painter, DecimateColumns(m_samples, m_quantity, m_firstMs, m_lastMs, area.width()), area, range);
+    DrawPlotColumns(painter, DecimateColumns(m_samples, m_quantity, m_firstMs, m_lastMs, area.width(), m_linkDownsMs),
+                    area, range);
 }
 
 }  // namespace orvek

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <vector>
 
 class QColor;
@@ -28,8 +29,8 @@ int PlotRow(double value, const QRect& area, ValueRange range);
 QPen PlotPen(const QColor& colour);
 
 // Draws reduced columns into area, column i at x = area.left() + i: a vertical line from the
-// lowest to the highest value and a line joining the previous filled column's last value to
-// this one's first. Gives the pixels of a line through every sample placed in its column.
+// lowest to the highest value and, unless the link went down between them, a line joining the
+// previous filled column's last value to this one's first. Gives the pixels of a line through every sample placed in its column.
 void DrawPlotColumns(QPainter& painter, const std::vector<PlotColumn>& columns, const QRect& area, ValueRange range);
 
 // Last, lowest and highest value of one quantity, kept as samples come.
@@ -43,12 +44,14 @@ struct QuantityStats {
 };
 
 // One quantity of the status reports over time, with its last, lowest and highest value.
-// Reads the samples its owner keeps; reduces them per pixel column at each paint.
+// Reads the samples and the times the link went down that its owner keeps; reduces them per
+// pixel column at each paint.
 class StatusPlot : public QWidget {
     Q_OBJECT
 public:
     StatusPlot(const QString& title, const QString& unit, StatusQuantity quantity,
-               const std::vector<StatusSample>& samples, QWidget* parent = nullptr);
+               const std::vector<StatusSample>& samples, const std::vector<std::int64_t>& linkDownsMs,
+               QWidget* parent = nullptr);
 
     StatusQuantity quantity() const { return m_quantity; }
     const QuantityStats& stats() const { return m_stats; }
@@ -72,6 +75,7 @@ private:
     QString m_unit;
     StatusQuantity m_quantity;
     const std::vector<StatusSample>& m_samples;
+    const std::vector<std::int64_t>& m_linkDownsMs;
     QuantityStats m_stats;
     std::int64_t m_firstMs = 0;
     std::int64_t m_lastMs = 0;

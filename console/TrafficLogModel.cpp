@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace orvek {
 
@@ -22,17 +21,6 @@ using namespace std::chrono_literals;
 // One slice of filtering keeps the event loop waiting at most this long.
 constexpr auto kFilterSlice = 20ms;
 constexpr std::size_t kFramesBetweenClockReads = 2048;
-// A worker's batch takes about a millisecond; two per worker keep them busy between slices.
-constexpr std::size_t kWorkerBatch = 4096;
-constexpr std::size_t kBatchesPerWorker = 2;
-
-// Asked once: the library reads it from the system each time.
-unsigned WorkerCount()
-{
-    static const unsigned count = std::max(1u, std::thread::hardware_concurrency());
-    return count;
-}
-
 // Code, reader ID and payload: everything between the start byte and the checksum field.
 std::uint32_t SumOf(std::span<const std::uint8_t> frame)
 {
@@ -226,11 +214,12 @@ void TrafficLogModel::filterSlice()
     };
     if (searchesText()) {
         if (!m_workers) {
-            m_workers = std::make_unique<FilterWorkers>(m_filter.criteria(), WorkerCount());
+            m_workers = std::make_unique<FilterWorkers>(m_filter.criteria());
             m_givenToWorkers = m_tested;
         }
         while (filtering() && sliceLeft() > 0ns) {
-            feedWorkers();
+            m_workers->feed(m_givenToWorkers, m_store.size(),
+                            [this](std::size_t first, std::size_t end) { return workerFrames(first, end); });
             auto result = m_workers->takeOldest(sliceLeft());
             if (!result) break;
             takeWorkerResult(std::move(*result));
@@ -245,15 +234,6 @@ void TrafficLogModel::filterSlice()
     if (filtering()) {
         m_sliceQueued = true;
         QMetaObject::invokeMethod(this, &TrafficLogModel::filterSlice, Qt::QueuedConnection);
-    }
-}
-
-void TrafficLogModel::feedWorkers()
-{
-    while (m_givenToWorkers < m_store.size() && m_workers->pending() < kBatchesPerWorker * WorkerCount()) {
-        const std::size_t end = std::min(m_store.size(), m_givenToWorkers + kWorkerBatch);
-        m_workers->submit(static_cast<std::uint32_t>(m_givenToWorkers), workerFrames(m_givenToWorkers, end));
-        m_givenToWorkers = end;
     }
 }
 
@@ -336,31 +316,6 @@ std::optional<int> TrafficLogModel::rowOfFrame(std::size_t frame) const
     }
     if (row && *row >= m_insertedRows) return std::nullopt;
     return row;
-}
-
-std::optional<std::size_t> TrafficLogModel::findText(const std::string& text, std::int64_t from, bool forward) const
-{
-    if (text.empty()) return std::nullopt;
-    // Batches go to the workers in the order of the search, so the first one holding a match
-    // holds the next match. Over millions of frames this keeps the wait for F3 short.
-    FilterWorkers workers({m_filter.criteria().classes, text, true}, WorkerCount());
-    const auto count = static_cast<std::int64_t>(m_store.size());
-    // Frames [low, high) not yet given out.
-    std::int64_t low = forward ? std::max<std::int64_t>(from + 1, 0) : 0;
-    std::int64_t high = forward ? count : std::min(from, count);
-    const auto giveBatch = [&] {
-        const std::int64_t size = std::min<std::int64_t>(high - low, kWorkerBatch);
-        const std::int64_t first = forward ? low : high - size;
-        workers.submit(static_cast<std::uint32_t>(first),
-                       workerFrames(static_cast<std::size_t>(first), static_cast<std::size_t>(first + size)));
-        (forward ? low : high) += forward ? size : -size;
-    };
-    for (;;) {
-        while (low < high && workers.pending() < kBatchesPerWorker * WorkerCount()) giveBatch();
-        const std::optional<FilterWorkers::Result> result = workers.takeOldest(std::chrono::hours(1));
-        if (!result) return std::nullopt;
-        if (!result->passed.empty()) return forward ? result->passed.front() : result->passed.back();
-    }
 }
 
 std::size_t TrafficLogModel::memoryBytes() const

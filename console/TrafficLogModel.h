@@ -94,8 +94,9 @@ public:
     {
         return m_pairing.Find(static_cast<std::uint32_t>(frame), nowMsecs);
     }
-    // The next frame after (or before) from whose text holds text; from may be size() or -1.
-    std::optional<std::size_t> findText(const std::string& text, std::int64_t from, bool forward) const;
+    // Frames [first, end) as the filter workers read them; their bytes stay valid until the log
+    // is cleared (modelAboutToBeReset comes first).
+    std::vector<FilterWorkers::Frame> workerFrames(std::size_t first, std::size_t end) const;
 
     // Heap held by the records, bytes and the index.
     std::size_t memoryBytes() const;
@@ -114,10 +115,6 @@ private:
     void testFrames(std::size_t until);
     void filterSlice();
     bool searchesText() const { return m_filter.criteria().onlyMatches && !m_filter.criteria().text.empty(); }
-    // Gives the workers frames up to the last one logged, a few batches ahead.
-    void feedWorkers();
-    // Frames [first, end) as the workers read them.
-    std::vector<FilterWorkers::Frame> workerFrames(std::size_t first, std::size_t end) const;
     void takeWorkerResult(FilterWorkers::Result result);
     bool showsEverything() const { return m_filter.criteria().showsEverything(); }
     int rowsOf(std::size_t frame) const

@@ -12,17 +12,25 @@ int ColumnOf(std::int64_t timeMs, std::int64_t fromMs, std::int64_t toMs, int co
 }
 
 std::vector<PlotColumn> DecimateColumns(std::span<const StatusSample> samples, StatusQuantity quantity,
-                                        std::int64_t fromMs, std::int64_t toMs, int columns)
+                                        std::int64_t fromMs, std::int64_t toMs, int columns,
+                                        std::span<const std::int64_t> linkDownsMs)
 {
     std::vector<PlotColumn> plot(static_cast<std::size_t>(std::max(columns, 0)));
     if (columns <= 0) return plot;
+    auto nextLinkDown = linkDownsMs.begin();
     for (const StatusSample& sample : samples) {
         if (sample.receivedMs < fromMs || sample.receivedMs > toMs) continue;
         const std::optional<double> value = QuantityOf(sample, quantity);
         if (!value) continue;
+        // The link went down since the sample before this one.
+        bool afterLinkDown = false;
+        while (nextLinkDown != linkDownsMs.end() && *nextLinkDown <= sample.receivedMs) {
+            afterLinkDown = true;
+            ++nextLinkDown;
+        }
         PlotColumn& column = plot[static_cast<std::size_t>(ColumnOf(sample.receivedMs, fromMs, toMs, columns))];
         if (!column.filled) {
-            column = {true, *value, *value, *value, *value};
+            column = {true, *value, *value, *value, *value, !afterLinkDown};
             continue;
         }
         column.last = *value;

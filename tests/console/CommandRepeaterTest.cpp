@@ -6,16 +6,20 @@
 #include "console/RepeatCommandDialog.h"
 #include "protocol/Envelope.h"
 #include "tests/monitoring/ReportFrames.h"
+#include "tests/support/MessageBoxAnswer.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QLabel>
-#include <QTabWidget>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -133,6 +137,40 @@ TEST_F(RepeatWindowTest, ClosingTheWindowStopsTheRepeat)
     EXPECT_EQ(stops[0][0].value<CommandRepeater::StopReason>(), CommandRepeater::StopReason::WindowClosed);
 }
 
+// The dialog offers what the panel offers, and asks before repeating a command that changes
+// the reader: (7) goes only once the operator says yes; (5) only reads and is not asked about.
+TEST_F(RepeatWindowTest, OffersThePanelsCommandsAndAsksBeforeChangingTheReader)
+{
+    RepeatCommandDialog* dialog = m_monitor->repeatDialog();
+    auto* commands = dialog->findChild<QComboBox*>("repeatCommand");
+    m_window->findChild<QAction*>("ACT_11autoInvio")->setEnabled(false);
+    EXPECT_EQ(commands->findData(11), -1);
+    EXPECT_NE(commands->findData(12), -1);
+    EXPECT_FALSE(dialog->startCommand(11));
+    EXPECT_TRUE(dialog->findChild<QLabel*>("repeatState")->text().contains("non è disponibile"));
+    m_window->findChild<QAction*>("ACT_11autoInvio")->setEnabled(true);
+    EXPECT_NE(commands->findData(11), -1);
+
+    CommandRepeater* repeater = m_monitor->repeater();
+    {
+        const test::MessageBoxAnswer no(QMessageBox::No);
+        EXPECT_FALSE(dialog->startCommand(7));
+        ASSERT_EQ(no.texts().size(), 1);
+        EXPECT_EQ(no.texts()[0], "«(7) Reset timer» cambia lo stato del lettore. Ripeterlo ogni " +
+                                     dialog->findChild<QDoubleSpinBox*>("repeatInterval")->cleanText() + " s?");
+        EXPECT_FALSE(repeater->isRunning());
+    }
+    {
+        const test::MessageBoxAnswer yes(QMessageBox::Yes);
+        ASSERT_TRUE(dialog->startCommand(7));
+        EXPECT_EQ(yes.texts().size(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return framesAtPeer(7) == 1; }, kWaitMs));
+        repeater->stop(CommandRepeater::StopReason::Operator);
+        ASSERT_TRUE(dialog->startCommand(5));
+        EXPECT_EQ(yes.texts().size(), 1);
+    }
+}
+
 TEST_F(RepeatWindowTest, PassingsAndStatusReachTheirTabs)
 {
     for (const std::uint32_t progressive : {3u, 4u, 8u}) {
@@ -149,6 +187,44 @@ TEST_F(RepeatWindowTest, PassingsAndStatusReachTheirTabs)
     EXPECT_EQ(tabs->tabText(1), "Transiti");
     EXPECT_EQ(tabs->tabText(2), "Stato lettore");
     EXPECT_NE(m_window->findChild<QAction*>("repeatCommandAction"), nullptr);
+}
+
+// At the window's default size every cell of "Transiti" is read whole: each column is as wide
+// as its widest text (a gap's note, a repeat's mark, a long race's time) and lies inside the
+// view.
+TEST_F(RepeatWindowTest, PassingsColumnsFitTheirTextAtTheDefaultSize)
+{
+    ASSERT_EQ(m_window->size().width(), TForm1::kDesignClientSize.width());
+    for (const std::uint32_t progressive : {3u, 4u, 4u, 108u}) {
+        test::PassingFields fields;
+        fields.progressive = progressive;
+        fields.transponder = 9'999'999;
+        fields.battery = 1;
+        fields.tempo = 36'000'000;
+        m_peer->write(QByteArray::fromStdString(EncodeEnvelope(test::PassingFrame(fields))));
+    }
+    PassingsModel* model = m_monitor->passingsView()->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 5; }, kWaitMs));
+    m_window->findChild<QTabWidget*>("logTabs")->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+
+    for (auto* table : {m_window->findChild<QTableView*>("passingsTable"), m_window->findChild<QTableView*>("transponderTable")}) {
+        const QAbstractItemModel* cells = table->model();
+        const QHeaderView* header = table->horizontalHeader();
+        for (int column = 0; column < cells->columnCount(); ++column) {
+            const std::string name = cells->headerData(column, Qt::Horizontal).toString().toStdString();
+            EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column), table->viewport()->width())
+                << table->objectName().toStdString() << " " << name << " lies outside the view";
+            for (int row = 0; row < cells->rowCount(); ++row) {
+                // A gap's note is read whole in its row's first cell; the note column repeats it.
+                const QVariant kind = cells->index(row, 0).data(PassingsModel::RowKindRole);
+                if (column == PassingsModel::Note && kind == static_cast<int>(PassingsModel::RowKind::Gap)) continue;
+                const QString text = cells->index(row, column).data().toString();
+                EXPECT_LE(table->fontMetrics().horizontalAdvance(text) + 6, header->sectionSize(column))
+                    << table->objectName().toStdString() << " " << name << ": " << text.toStdString();
+            }
+        }
+    }
 }
 
 }  // namespace

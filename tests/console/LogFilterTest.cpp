@@ -1,4 +1,5 @@
 #include "console/FilterWorkers.h"
+#include "console/LogSearch.h"
 #include "console/Markup.h"
 #include "console/TrafficLogModel.h"
 #include "decoding/DecodeFrame.h"
@@ -11,12 +12,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace orvek {
+
+void PrintTo(const LogSearch::Answer& answer, std::ostream* out)
+{
+    static const char* const kNames[] = {"Found", "Wrapped", "NotFound", "Pending"};
+    *out << kNames[static_cast<int>(answer.outcome)] << " " << answer.frame;
+}
+
 namespace {
+
+constexpr int kWaitMs = 5000;
 
 using namespace frame_class;
 using Bytes = std::vector<std::uint8_t>;
@@ -380,7 +392,14 @@ TEST(LogFilterModelTest, HiddenFramesStillChangeTheCounts)
     EXPECT_EQ(counts.count(), 1);
 }
 
-TEST(LogFilterModelTest, FindTextGoesBothWaysAndStopsAtTheEnds)
+using Outcome = LogSearch::Answer::Outcome;
+
+void WaitUntilCaughtUp(const LogSearch& search)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search.caughtUp(); }, 10'000));
+}
+
+TEST(LogSearchTest, CountsTheMatchesAndFindsThemBothWaysGoingRoundTheEnds)
 {
     const auto log = RandomLog(11, 300);
     TrafficLogModel model;
@@ -390,16 +409,38 @@ TEST(LogFilterModelTest, FindTextGoesBothWaysAndStopsAtTheEnds)
         if (Passes(log[i], {kAll, "7001", true})) matches.push_back(i);
     }
     ASSERT_GE(matches.size(), 2u);
-    EXPECT_EQ(model.findText("7001", -1, true), matches.front());
-    EXPECT_EQ(model.findText("7001", static_cast<std::int64_t>(matches[0]), true), matches[1]);
-    EXPECT_EQ(model.findText("7001", static_cast<std::int64_t>(matches[1]), false), matches[0]);
-    EXPECT_EQ(model.findText("7001", static_cast<std::int64_t>(matches.back()), true), std::nullopt);
-    EXPECT_EQ(model.findText("7001", static_cast<std::int64_t>(model.frameCount()), false), matches.back());
+    LogSearch search(&model);
+    search.setCriteria(kAll, "7001");
+    WaitUntilCaughtUp(search);
+    EXPECT_EQ(search.matchCount(), matches.size());
+    const auto at = [](std::size_t frame) { return static_cast<std::int64_t>(frame); };
+    const auto count = at(model.frameCount());
+    struct Case {
+        std::int64_t from;
+        bool forward;
+        LogSearch::Answer answer;
+    };
+    const Case cases[] = {
+        {-1, true, {Outcome::Found, matches.front()}},
+        {at(matches[0]), true, {Outcome::Found, matches[1]}},
+        {at(matches[1]), false, {Outcome::Found, matches[0]}},
+        {at(matches.back()), true, {Outcome::Wrapped, matches.front()}},
+        {count, false, {Outcome::Found, matches.back()}},
+        {at(matches.front()), false, {Outcome::Wrapped, matches.back()}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(search.next(c.from, c.forward), c.answer) << c.from << " " << c.forward;
+
+    search.setCriteria(kAll, "no such text");
+    WaitUntilCaughtUp(search);
+    EXPECT_EQ(search.matchCount(), 0u);
+    EXPECT_EQ(search.next(-1, true).outcome, Outcome::NotFound);
+    EXPECT_EQ(search.next(count, false).outcome, Outcome::NotFound);
 }
 
-// Two matches thousands of frames apart, in different batches of the search: F3 and Shift+F3
-// find each in turn from either side, and nothing past the last; a kind not shown is skipped.
-TEST(LogFilterModelTest, FindTextAcrossBatches)
+// Two matches thousands of frames apart, tested by the workers in different batches: nothing
+// is answered before the frames it depends on are tested; a kind not searched is skipped;
+// frames logged later are counted as they come.
+TEST(LogSearchTest, AnswersOnceTheFramesItDependsOnAreTested)
 {
     constexpr std::size_t kFrames = 20'000;
     const std::size_t matches[] = {9'000, 15'000};
@@ -413,17 +454,46 @@ TEST(LogFilterModelTest, FindTextAcrossBatches)
         const bool match = i == matches[0] || i == matches[1];
         Append(model, match ? passing : status, static_cast<std::int64_t>(i));
     }
-    const auto at = [](std::size_t frame) { return static_cast<std::int64_t>(frame); };
-    EXPECT_EQ(model.findText("123456", -1, true), matches[0]);
-    EXPECT_EQ(model.findText("123456", at(matches[0]), true), matches[1]);
-    EXPECT_EQ(model.findText("123456", at(matches[1]), true), std::nullopt);
-    EXPECT_EQ(model.findText("123456", at(kFrames), false), matches[1]);
-    EXPECT_EQ(model.findText("123456", at(matches[1]), false), matches[0]);
-    EXPECT_EQ(model.findText("123456", at(matches[0]), false), std::nullopt);
-    EXPECT_EQ(model.findText("", -1, true), std::nullopt);
-    model.setFilter(Only(kStatus));
-    model.finishFiltering();
-    EXPECT_EQ(model.findText("123456", -1, true), std::nullopt);
+    model.flush();
+    LogSearch search(&model);
+    search.setCriteria(kAll, "123456");
+    EXPECT_EQ(search.next(-1, true).outcome, Outcome::Pending);
+    EXPECT_EQ(search.next(static_cast<std::int64_t>(kFrames), false).outcome, Outcome::Pending);
+    WaitUntilCaughtUp(search);
+    EXPECT_EQ(search.matchCount(), 2u);
+    EXPECT_EQ(search.next(static_cast<std::int64_t>(matches[0]), true), (LogSearch::Answer{Outcome::Found, matches[1]}));
+    EXPECT_EQ(search.next(static_cast<std::int64_t>(matches[1]), true),
+              (LogSearch::Answer{Outcome::Wrapped, matches[0]}));
+
+    Append(model, passing, 0);
+    model.flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search.matchCount() == 3u; }, kWaitMs));
+    EXPECT_EQ(search.next(static_cast<std::int64_t>(matches[1]), true), (LogSearch::Answer{Outcome::Found, kFrames}));
+
+    search.setCriteria(kStatus, "123456");
+    WaitUntilCaughtUp(search);
+    EXPECT_EQ(search.matchCount(), 0u);
+}
+
+// Clearing the log while the workers read it starts the search again on what comes next.
+TEST(LogSearchTest, ClearingTheLogStartsAgain)
+{
+    const auto log = RandomLog(5, 30'000);
+    TrafficLogModel model;
+    for (std::size_t i = 0; i < log.size(); ++i) Append(model, log[i], static_cast<std::int64_t>(i));
+    model.flush();
+    LogSearch search(&model);
+    search.setCriteria(kAll, "7001");
+    QCoreApplication::processEvents();
+    model.clear();
+    EXPECT_EQ(search.matchCount(), 0u);
+    EXPECT_EQ(search.testedFrames(), 0u);
+    for (std::size_t i = 0; i < 100; ++i) Append(model, log[i], static_cast<std::int64_t>(i));
+    model.flush();
+    WaitUntilCaughtUp(search);
+    EXPECT_EQ(search.matchCount(),
+              static_cast<std::size_t>(std::count_if(log.begin(), log.begin() + 100,
+                                                     [](const LoggedFrame& f) { return Passes(f, {kAll, "7001", true}); })));
 }
 
 }  // namespace

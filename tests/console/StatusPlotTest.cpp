@@ -1,11 +1,15 @@
 #include "console/ReaderStatusView.h"
 #include "console/StatusPlot.h"
 #include "tests/monitoring/ReportFrames.h"
+#include "tests/support/MessageBoxAnswer.h"
 
 #include <QDateTime>
 #include <QImage>
+#include <QPixmap>
 #include <QPainter>
 #include <QPen>
+#include <QPushButton>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -122,7 +126,19 @@ TEST(ReaderStatusView, PlotsDriftAndShowsTheSetClockButton)
     EXPECT_NEAR(drift->stats().last, 7.0, 1e-9);
     EXPECT_EQ(drift->caption(), "Deriva orologio: 7.0 s   (min 7.0 s, max 7.0 s)");
     EXPECT_EQ(view.plot(StatusQuantity::SupplyVoltage)->caption(), "Alimentazione: 12.6V   (min 12.6V, max 12.6V)");
-    EXPECT_TRUE(view.findChild<QWidget*>("setClockButton")->isVisibleTo(&view));
+    auto* setClock = view.findChild<QPushButton*>("setClockButton");
+    EXPECT_TRUE(setClock->isVisibleTo(&view));
+    EXPECT_EQ(setClock->text(), "Correggi deriva di +7,0 s");
+
+    // The button asks first and sends only on yes.
+    QSignalSpy requests(&view, &ReaderStatusView::setClockRequested);
+    for (const auto button : {QMessageBox::No, QMessageBox::Yes}) {
+        const test::MessageBoxAnswer answer(button);
+        setClock->click();
+        ASSERT_EQ(answer.texts().size(), 1);
+        EXPECT_EQ(answer.texts()[0], "Impostare l'orologio del lettore sull'ora del PC?");
+    }
+    EXPECT_EQ(requests.size(), 1);
 }
 
 TEST(ReaderStatusView, HealthLineCountsLinkChecksumsAndLosses)
@@ -142,6 +158,35 @@ TEST(ReaderStatusView, HealthLineCountsLinkChecksumsAndLosses)
         << text.toStdString();
     EXPECT_TRUE(text.contains("riconnessioni: 1   ultimo stato 5 s fa   checksum errati: 1   transiti persi: 5"))
         << text.toStdString();
+}
+
+// Samples every second for 10 s, the link down for 20 s, then 10 s more: no line crosses the
+// outage, and the samples on each side are still joined.
+TEST(ReaderStatusView, PlotsBreakTheLineWhereTheLinkWasDown)
+{
+    ReaderStatusView view;
+    view.resize(800, 600);
+    view.show();
+    const ReceivedFrame frame = ToReceivedFrame(test::StatusFrame({}));
+    const std::int64_t t0 = 1'797'089'400'000;
+    view.linkChanged(true, t0);
+    for (int second = 0; second <= 10; ++second) view.addFrame(frame, t0 + second * 1000);
+    view.linkChanged(false, t0 + 10'500);
+    view.linkChanged(true, t0 + 30'000);
+    for (int second = 30; second <= 40; ++second) view.addFrame(frame, t0 + second * 1000);
+
+    auto* plot = view.findChild<StatusPlot*>("statusPlot3");
+    ASSERT_EQ(plot->quantity(), StatusQuantity::Humidity);
+    const QImage image = plot->grab().toImage();
+    const QRect area = plot->plotArea();
+    const auto lineInColumn = [&](double share) {
+        const int x = area.left() + static_cast<int>(share * (area.width() - 1));
+        for (int y = area.top() + 1; y < area.bottom(); ++y)
+            if (image.pixelColor(x, y) == QColor(0, 90, 200)) return true;
+        return false;
+    };
+    for (const double share : {0.1, 0.2, 0.8, 0.9}) EXPECT_TRUE(lineInColumn(share)) << share;
+    for (const double share : {0.3, 0.5, 0.7}) EXPECT_FALSE(lineInColumn(share)) << share;
 }
 
 }  // namespace

@@ -1067,7 +1067,9 @@ TEST_F(TcpWindowTest, FindBarFindsATransponderAndFiltersShowOnlyReplies)
     bar->setSearchText("123456");
     action("findNextAction")->trigger();
     auto* view = child<TrafficLogView>("TRV_rx");
+    ASSERT_TRUE(waitFor([&] { return view->currentIndex().isValid(); }));
     EXPECT_EQ(view->currentIndex().data(TrafficLogModel::FrameRole).toULongLong(), 2u);
+    EXPECT_EQ(bar->matchText(), "1 corrispondenza");
 
     action("onlyMatchesAction")->trigger();
     ASSERT_TRUE(waitFor([&] { return !log()->filtering(); }));

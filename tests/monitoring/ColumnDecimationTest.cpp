@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace orvek {
 namespace {
@@ -56,6 +57,34 @@ TEST(ColumnDecimation, EveryColumnGetsItsShareOfTime)
     EXPECT_EQ(ColumnOf(1000, 0, 1000, 7), 6);
     EXPECT_EQ(ColumnOf(5, 5, 5, 7), 0);
     EXPECT_TRUE(DecimateColumns({}, StatusQuantity::Humidity, 0, 10, 0).empty());
+}
+
+// Ten columns of 100 ms; the link went down at the times given. A column is joined to the one
+// before unless a link-down falls after the last sample before it and at or before its first.
+TEST(ColumnDecimation, ALinkDownBreaksTheLineBeforeTheNextSample)
+{
+    const std::vector<StatusSample> samples = {Humidity(50, 1),  Humidity(150, 2), Humidity(160, 3),
+                                               Humidity(450, 4), Humidity(550, 5), Humidity(950, 6)};
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> linkDownsMs;
+        std::vector<std::size_t> unjoined;  // filled columns not joined to the one before
+    };
+    const Case cases[] = {
+        {"no outage", {}, {}},
+        {"outage between two columns", {300}, {4}},
+        {"outage at a sample's arrival", {450}, {4}},
+        {"outage inside a column is not drawn", {155}, {}},
+        {"outage before the first sample", {10}, {0}},
+        {"two outages", {300, 600}, {4, 9}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<PlotColumn> plot = DecimateColumns(samples, StatusQuantity::Humidity, 0, 1000, 10, c.linkDownsMs);
+        std::vector<std::size_t> unjoined;
+        for (std::size_t i = 0; i < plot.size(); ++i)
+            if (plot[i].filled && !plot[i].joinsPrevious) unjoined.push_back(i);
+        EXPECT_EQ(unjoined, c.unjoined) << c.name;
+    }
 }
 
 }  // namespace
