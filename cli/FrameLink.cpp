@@ -38,7 +38,10 @@ FrameLink::FrameLink(QObject* parent) : QObject(parent)
 {
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(kSerialIdle);
-    connect(&m_idleTimer, &QTimer::timeout, this, [this] { m_serialReceiver.TimeOut(); });
+    connect(&m_idleTimer, &QTimer::timeout, this, [this] {
+        m_serialReceiver.TimeOut(m_frames);
+        deliver();
+    });
 }
 
 FrameLink::~FrameLink() = default;

@@ -199,7 +199,7 @@ int RunDecode(std::span<const std::string> args, ToolStreams& io)
     for (;;) {
         const std::size_t count = io.read(buffer.data(), buffer.size());
         std::optional<std::string> error =
-            count > 0 ? decoder.Feed(std::string_view(buffer.data(), count), lines) : decoder.Finish();
+            count > 0 ? decoder.Feed(std::string_view(buffer.data(), count), lines) : decoder.Finish(lines);
         for (const std::string& line : lines) io.out << line << '\n';
         io.out.flush();
         lines.clear();

@@ -23,15 +23,19 @@ std::optional<std::string> TrafficDecoder::Feed(std::string_view text, std::vect
     return error;
 }
 
-std::optional<std::string> TrafficDecoder::Finish()
+std::optional<std::string> TrafficDecoder::Finish(std::vector<std::string>& lines)
 {
     if (m_kind == TrafficKind::TcpEnvelopes) {
         m_droppedAtEnd = m_tcp.PendingBytes();
         m_tcp.Reset();
         return std::nullopt;
     }
-    m_droppedAtEnd = m_serial.HeldBytes();
-    m_serial.TimeOut();
+    const std::size_t held = m_serial.HeldBytes();
+    m_serial.TimeOut(m_frames);
+    std::size_t taken = 0;
+    for (const ReceivedFrame& frame : m_frames) taken += frame.bytes.size();
+    m_droppedAtEnd = held - taken;
+    Print(lines);
     return m_hex.Finish();
 }
 

@@ -33,9 +33,10 @@ public:
     // an error; the lines of the frames completed before it are appended all the same.
     std::optional<std::string> Feed(std::string_view text, std::vector<std::string>& lines);
 
-    // End of input: a partial frame is dropped, as the serial idle time-out would; an error
-    // when the hexadecimal text ends in the middle of a byte.
-    std::optional<std::string> Finish();
+    // End of input, taken as the serial idle time-out takes it: appends the lines of a frame
+    // that checks among the bytes held and drops the rest; an error when the hexadecimal text
+    // ends in the middle of a byte.
+    std::optional<std::string> Finish(std::vector<std::string>& lines);
 
     // What Finish dropped: bytes of a serial frame, or characters of an envelope.
     std::size_t DroppedAtEnd() const { return m_droppedAtEnd; }

@@ -122,6 +122,8 @@ const CommandLineCase kDecodeCases[] = {
     {"ControlCharacter", {"decode"}, "00\x01", "", "orvek decode: line 1, column 3: byte 0x01 is not a hexadecimal digit\n", 2},
     {"OddDigitCount", {"decode"}, "00F", "", "orvek decode: input ends with an odd number of hexadecimal digits (3): the last byte has one digit\n", 2},
     {"IncompleteFrameAtEnd", {"decode"}, "00FF0105", "", "orvek decode: note: 4 bytes of an incomplete frame at the end of input dropped\n", 0},
+    {"FrameInsideAnUnfinishedFrameAtEnd", {"decode"}, "0051" + kErrorReply, kErrorReplyPlain,
+     "orvek decode: note: 2 bytes of an incomplete frame at the end of input dropped\n", 0},
     {"UnclosedEnvelopeAtEnd", {"decode", "--tcp"}, "{AP8B", "", "orvek decode: note: 5 characters of an unclosed envelope at the end of input dropped\n", 0},
     {"EmptyInput", {"decode"}, "", "", "", 0},
     {"MarkupAndLog", {"decode", "--markup", "--log"}, kErrorReply, "", "orvek decode: --markup and --log exclude each other\n", 2},

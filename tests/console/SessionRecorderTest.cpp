@@ -60,7 +60,7 @@ TEST_F(SessionRecorderTest, TheCountIsSaidAtMostOnceASecond)
         QTest::qWait(100);
     }
     EXPECT_LE(said.count(), 4) << "over 2.5 s of frames";
-    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.statusText().endsWith(QString("(%1 frame)").arg(kFrames)), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder.statusText().endsWith(QString("(%1 frame)").arg(kFrames)); }, 3000));
     m_recorder.stop();
 }
 
@@ -72,14 +72,15 @@ TEST_F(SessionRecorderTest, OneFilePerLinkUpWithEveryFrameAndTheLinkFacts)
     EXPECT_TRUE(name.endsWith(".sqlite")) << name.toStdString();
     for (int i = 0; i < 5; ++i) m_recorder.record(1000 + i, Direction::Received, kFrame);
     m_recorder.setFirmware("ZTB 7");
-    QTRY_COMPARE_WITH_TIMEOUT(m_recorder.statusText(), "Registrazione: " + name + " (5 frame)", 2000);
+    (void)QTest::qWaitFor([&] { return m_recorder.statusText() == "Registrazione: " + name + " (5 frame)"; }, 2000);
+    ASSERT_EQ(m_recorder.statusText(), "Registrazione: " + name + " (5 frame)");
     // Committed while the link is still up: another program reads them now.
     EXPECT_EQ(storedFrames(name), 5);
 
     m_recorder.stop();
     EXPECT_FALSE(m_recorder.isRecording());
     EXPECT_EQ(m_recorder.statusText(), "");
-    QTRY_VERIFY_WITH_TIMEOUT(!m_recorder.isWriting(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_recorder.isWriting(); }, 5000));
     Result<SessionReader> reader = SessionReader::Open(path(name));
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->fact(fact::kLink), "serial");
@@ -91,7 +92,7 @@ TEST_F(SessionRecorderTest, OneFilePerLinkUpWithEveryFrameAndTheLinkFacts)
     m_recorder.start(LinkKind::Tcp, "127.0.0.1:4140");
     m_recorder.record(2000, Direction::Sent, kFrame);
     m_recorder.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_recorder.isWriting(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_recorder.isWriting(); }, 5000));
     EXPECT_EQ(files().size(), 2);
     EXPECT_EQ(m_failed.count(), 0);
 }
@@ -105,7 +106,7 @@ TEST_F(SessionRecorderTest, StopHandsEveryQueuedFrameToTheWriterInOrder)
     const QString name = m_recorder.fileName();
     for (int i = 0; i < kFrames; ++i) m_recorder.record(i, i % 2 ? Direction::Sent : Direction::Received, kFrame);
     m_recorder.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_recorder.isWriting(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_recorder.isWriting(); }, 5000));
 
     Result<SessionReader> reader = SessionReader::Open(path(name));
     ASSERT_TRUE(reader) << Describe(reader.error(), path(name));
@@ -196,11 +197,12 @@ TEST_F(SessionRecorderTest, StalledDiskBoundsTheQueueAndStopDoesNotWaitForIt)
     m_recorder.stop();
     EXPECT_FALSE(disk.gaveUp()) << "stop waited for the disk";
     EXPECT_TRUE(m_recorder.isWriting());
-    QTRY_COMPARE_WITH_TIMEOUT(incomplete.count(), 1, 2000);
+    (void)QTest::qWaitFor([&] { return incomplete.count() == 1; }, 2000);
+    ASSERT_EQ(incomplete.count(), 1);
     EXPECT_TRUE(incomplete[0][0].toString().contains(name)) << incomplete[0][0].toString().toStdString();
 
     disk.open();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_recorder.isWriting(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_recorder.isWriting(); }, 10000));
     const std::int64_t stored = storedFrames(name);
     EXPECT_GT(stored, 0);
     const std::optional<std::string> skipped = SkippedFact(path(name));
@@ -254,11 +256,12 @@ TEST_P(RecorderFault, IsSaidOnceAndTheNextLinkUpRecordsAgain)
     if (!fault.beforeStart) {
         ASSERT_TRUE(m_recorder.isRecording());
         m_recorder.record(1, Direction::Sent, kFrame);
-        QTRY_VERIFY_WITH_TIMEOUT(m_recorder.statusText().endsWith("(1 frame)"), 2000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder.statusText().endsWith("(1 frame)"); }, 2000));
         mend = fault.spoil(*this, folder().toStdString(), path(m_recorder.fileName()));
         for (int i = 0; i < 3; ++i) m_recorder.record(2 + i, Direction::Received, kFrame);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(m_failed.count(), 1, 2000);
+    (void)QTest::qWaitFor([&] { return m_failed.count() == 1; }, 2000);
+    ASSERT_EQ(m_failed.count(), 1);
     EXPECT_FALSE(m_recorder.isRecording());
     EXPECT_TRUE(m_failed[0][0].toString().contains(fault.reason)) << m_failed[0][0].toString().toStdString();
     EXPECT_TRUE(m_recorder.statusText().startsWith(QString("Registrazione interrotta: ") + fault.reason))
@@ -273,7 +276,7 @@ TEST_P(RecorderFault, IsSaidOnceAndTheNextLinkUpRecordsAgain)
     m_recorder.record(20, Direction::Received, kFrame);
     const QString name = m_recorder.fileName();
     m_recorder.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_recorder.isWriting(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_recorder.isWriting(); }, 5000));
     EXPECT_EQ(storedFrames(name), 1);
     EXPECT_EQ(m_failed.count(), 1);
 }

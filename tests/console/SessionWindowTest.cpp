@@ -307,9 +307,9 @@ TEST(SessionWindow, HasTheLiveLogsViewsReadOnly)
     find->findAction()->trigger();
     EXPECT_TRUE(find->isVisible());
     find->setSearchText("4242");
-    ASSERT_TRUE(find->findNext());
+    find->findNext();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->view()->currentIndex().isValid(); }, 5000));
     const QModelIndex found = window->view()->currentIndex();
-    ASSERT_TRUE(found.isValid());
     const QString decoded = found.siblingAtRow(found.row() + 1).data(TrafficLogModel::PlainTextRole).toString();
     EXPECT_TRUE(decoded.contains("4242")) << decoded.toStdString();
 

@@ -34,7 +34,7 @@ TEST_P(RecordingTest, SessionFileShowsTheLiveLogLineForLine)
     ASSERT_TRUE(WaitForDecoded(0, "(1)Firmware ID(1)"));
     m_console->action("ACT_5leggiOra")->trigger();
     ASSERT_TRUE(WaitForDecoded(0, "(5)Leggi orario ID(1)"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_console->frameCount() >= 30, kWaitMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_console->frameCount() >= 30; }, kWaitMs));
 
     m_console->window().findChild<QCheckBox*>(GetParam() == Link::Tcp ? "CHB_rete" : "CHB_comm")->click();
     QTest::qWait(300);
