@@ -211,7 +211,11 @@ protected:
     QString temperature() const { return child<DataLabel>("AdvDataLabel1")->dataText(); }
     QString power() const { return child<DataLabel>("AdvDataLabel2")->dataText(); }
     QColor addressColour() const { return address()->palette().color(QPalette::Disabled, QPalette::Base); }
-    QString linkState() const { return child<QLabel>("linkState")->text(); }
+    QString linkState() const
+    {
+        const QLabel* state = child<QLabel>("linkState");
+        return state ? state->text() : QString();
+    }
     QString statusMessage() const { return child<QStatusBar>("HTMLStatusBar1")->currentMessage(); }
 
     TrafficLogModel* log() const
