@@ -741,8 +741,9 @@ void TForm1::CHB_reteClick(bool checked)
             CHB_rete->setChecked(false);
             SetAddressBackground(kAddressWrong);
             AdvIPEdit1->setToolTip(kAddressHint);
-            ShowStatusMessage(QString("Indirizzo IP non valido: \"%1\" (%2). Nessuna connessione.")
-                                  .arg(AdvIPEdit1->text(), kAddressHint.toLower()));
+            ShowStatusMessage(QString("Indirizzo IP non valido: \"%1\" (servono quattro numeri da 0 a 255 separati "
+                                      "da punti). Nessuna connessione.")
+                                  .arg(AdvIPEdit1->text()));
             return;
         }
         AdvIPEdit1->setEnabled(false);
@@ -768,6 +769,8 @@ void TForm1::WSocket1ChangeState(TcpLink::State, TcpLink::State newState)
         ShowLinkState(QStringLiteral("Connessione…"), palette().color(QPalette::WindowText),
                       QString("Connessione a %1 in corso").arg(target));
     } else if (newState == TcpLink::State::Connected) {
+        // A failure told before is over; the panels under it come back.
+        if (m_lastLinkEnd) HTMLStatusBar1->clearMessage();
         m_lastLinkEnd.reset();
         ShowLinkState(QStringLiteral("Connesso"), kLinkUpColour, QString("Collegato a %1").arg(target));
         SetAddressBackground(kAddressConnected);
@@ -802,7 +805,8 @@ void TForm1::ShowLinkState(const QString& word, const QColor& colour, const QStr
 {
     m_linkState->setText(word);
     QPalette palette = m_linkState->palette();
-    palette.setColor(QPalette::WindowText, colour);
+    // On the window's button face, a label's text is drawn in ButtonText.
+    palette.setColor(m_linkState->foregroundRole(), colour);
     m_linkState->setPalette(palette);
     m_linkState->setToolTip(explanation);
 }

@@ -657,6 +657,8 @@ TEST_F(TcpWindowTest, RefusedConnectionIsToldBesideConnettiAndInTheStatusBar)
     EXPECT_TRUE(child<QLabel>("linkState")->toolTip().contains("127.0.0.2")) << linkState().toStdString();
     const QLabel* state = child<QLabel>("linkState");
     EXPECT_LE(state->fontMetrics().horizontalAdvance(state->text()), state->contentsRect().width());
+    // Drawn apart from the plain texts around it.
+    EXPECT_NE(state->palette().color(state->foregroundRole()), firmwarePanel()->palette().color(firmwarePanel()->foregroundRole()));
     EXPECT_TRUE(connectBox()->isChecked());
     EXPECT_TRUE(logLines().isEmpty());
 
