@@ -679,6 +679,7 @@ TEST_F(TcpWindowTest, ReaderClosingTheConnectionIsToldAndTheNextAttemptReachesIt
     const int lines = static_cast<int>(logLines().size());
     acceptPeer();
     EXPECT_EQ(linkState(), "Connesso");
+    EXPECT_TRUE(statusMessage().isEmpty()) << statusMessage().toStdString();
     ASSERT_TRUE(waitFor([&] { return logLines().size() > lines; }));
     EXPECT_TRUE(logLines().at(lines).contains("Inviato: </FONT> " + QString(kReadFirmwareDump)));
 }
