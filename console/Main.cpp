@@ -43,6 +43,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QTimer>
@@ -364,7 +365,7 @@ void TForm1::CreateControls()
     m_firmwarePanel->setObjectName("firmwarePanel");
     m_firmwarePanel->setTextFormat(Qt::PlainText);
     m_firmwarePanel->setMinimumWidth(kFirmwarePanelMinimumWidth);
-    // The empty second panel gave its room to the texts beside it.
+    // No always-empty second panel: its room goes to the texts.
     HTMLStatusBar1->addWidget(m_clockPanel);
     HTMLStatusBar1->addWidget(m_firmwarePanel, 1);
     m_recordingPanel = new QLabel;
@@ -378,6 +379,7 @@ void TForm1::CreateControls()
     // The counters have a line of their own beside the tabs, so the status bar's texts all fit
     // at the smallest window size.
     m_counters = new TrafficCounters(m_log);
+    m_counters->setMinimumHeight(m_logTabs->tabBar()->sizeHint().height());
     m_logTabs->setCornerWidget(m_counters, Qt::BottomRightCorner);
     Anchor(HTMLStatusBar1,
            {0, kDesignClientSize.height() - kStatusBarHeight, kDesignClientSize.width(), kStatusBarHeight},
