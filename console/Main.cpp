@@ -608,18 +608,19 @@ void TForm1::FollowReaderIdChange(const ReceivedFrame& frame)
 {
     constexpr std::uint8_t kSetIdReply = 6 + 128;
     constexpr std::uint8_t kErrorReply = 255;
-    constexpr std::size_t kRejectedCommand = 3;
-    if (!m_readerIdBeforeChange || frame.bytes.size() <= kRejectedCommand || !frame.ChecksumMatches()) return;
+    // The outcome in the reply to (6) (0: done), or the command an error reply names.
+    constexpr std::size_t kFirstPayloadByte = 3;
+    constexpr std::size_t kFrameWithoutPayload = 9;
+    if (!m_readerIdBeforeChange || frame.bytes.size() <= kFrameWithoutPayload || !frame.ChecksumMatches()) return;
     const std::uint8_t code = frame.bytes[1];
-    if (code == kSetIdReply) {
-        m_readerIdBeforeChange.reset();
-    } else if (code == kErrorReply && frame.bytes[kRejectedCommand] == 6) {
-        const QString refused = EDI_reader->text();
-        EDI_reader->setText(*m_readerIdBeforeChange);
-        m_readerIdBeforeChange.reset();
-        ShowStatusMessage(QString("Il lettore ha rifiutato il nuovo ID %1: \"ID reader\" torna a %2.")
-                              .arg(refused, EDI_reader->text()));
-    }
+    const std::uint8_t first = frame.bytes[kFirstPayloadByte];
+    if (code != kSetIdReply && !(code == kErrorReply && first == 6)) return;
+    const QString previous = *m_readerIdBeforeChange;
+    m_readerIdBeforeChange.reset();
+    if (code == kSetIdReply && first == 0) return;
+    ShowStatusMessage(QString("Il lettore ha rifiutato il nuovo ID %1: \"ID reader\" torna a %2.")
+                          .arg(EDI_reader->text(), previous));
+    EDI_reader->setText(previous);
 }
 
 void TForm1::ACT_10rimandaPassExecute(QAction* sender) { SendWithDialog(sender); }

@@ -619,6 +619,14 @@ TEST_F(TcpWindowTest, SetIdRefusedByTheReaderPutsThePreviousIdBack)
     sendFromPeer(ReaderFrame(0xFF, 9, {6, 2, 9}));
     ASSERT_TRUE(waitFor([this] { return log()->frameCount() >= 7; }));
     EXPECT_EQ(readerId()->text(), "9");
+
+    // "NON eseguito" in the reply to (6) is a refusal too.
+    m_modals.expect(FillDialog({{"Valore", "20"}}, QDialogButtonBox::Ok));
+    action("ACT_6setId")->trigger();
+    ASSERT_EQ(framesAtPeer(1).size(), 1u);
+    EXPECT_EQ(readerId()->text(), "20");
+    sendFromPeer(ReaderFrame(0x86, 9, {1}));
+    ASSERT_TRUE(waitFor([this] { return readerId()->text() == "9"; }));
 }
 
 TEST_F(WindowTest, SetIdWithNoLinkUpLeavesTheIdAsItWas)
