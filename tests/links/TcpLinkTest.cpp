@@ -32,6 +32,16 @@ struct Change {
     State newState;
 };
 
+// Connects link to server on 127.0.0.1 and gives back the reader's end, or nullptr.
+QTcpSocket* ConnectTo(TcpLink& link, QTcpServer& server)
+{
+    link.connectTo(QStringLiteral("127.0.0.1"));
+    if (!QTest::qWaitFor([&] { return server.hasPendingConnections(); }, kWaitMs)) return nullptr;
+    QTcpSocket* peer = server.nextPendingConnection();
+    if (!QTest::qWaitFor([&] { return link.state() == State::Connected; }, kWaitMs)) return nullptr;
+    return peer;
+}
+
 // A reader stand-in on 127.0.0.1 and a link aimed at it, with every state change recorded.
 class TcpLinkTest : public ::testing::Test {
 protected:
@@ -45,14 +55,7 @@ protected:
     }
 
     // Connects the link and gives back the reader's end of the connection.
-    QTcpSocket* connectLink()
-    {
-        m_link->connectTo(QStringLiteral("127.0.0.1"));
-        if (!QTest::qWaitFor([this] { return m_server.hasPendingConnections(); }, kWaitMs)) return nullptr;
-        QTcpSocket* peer = m_server.nextPendingConnection();
-        if (!QTest::qWaitFor([this] { return m_link->state() == State::Connected; }, kWaitMs)) return nullptr;
-        return peer;
-    }
+    QTcpSocket* connectLink() { return ConnectTo(*m_link, m_server); }
 
     // Each change starts where the previous one ended and changes something.
     void expectConsistentChanges() const
@@ -289,16 +292,6 @@ struct EndCase {
 void PrintTo(const EndCase& entry, std::ostream* out) { *out << entry.name; }
 
 class TcpLinkEndTest : public ::testing::TestWithParam<EndCase> {};
-
-// Up, or nullptr.
-QTcpSocket* ConnectTo(TcpLink& link, QTcpServer& server)
-{
-    link.connectTo(QStringLiteral("127.0.0.1"));
-    if (!QTest::qWaitFor([&] { return server.hasPendingConnections(); }, kWaitMs)) return nullptr;
-    QTcpSocket* peer = server.nextPendingConnection();
-    if (!QTest::qWaitFor([&] { return link.state() == State::Connected; }, kWaitMs)) return nullptr;
-    return peer;
-}
 
 TEST_P(TcpLinkEndTest, ClosedStateComesWithItsReason)
 {
