@@ -1,7 +1,10 @@
 #include "console/Application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
 
 #include <exception>
 
@@ -10,6 +13,11 @@ namespace orvek {
 ConsoleApplication::ConsoleApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(kApplicationTitle);
+    // The window speaks Italian whatever the system's language; Qt's own buttons and dialogs too.
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale(QLocale::Italian, QLocale::Italy), "qtbase", "_",
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
 }
 
 bool ConsoleApplication::notify(QObject* receiver, QEvent* event)

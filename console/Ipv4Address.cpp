@@ -11,4 +11,13 @@ const QRegularExpression& Ipv4Pattern()
 
 bool IsIpv4Address(const QString& text) { return Ipv4Pattern().match(text).hasMatch(); }
 
+AddressText ClassifyAddress(const QString& text)
+{
+    const QRegularExpressionMatch match =
+        Ipv4Pattern().match(text, 0, QRegularExpression::PartialPreferCompleteMatch);
+    if (match.hasMatch()) return AddressText::Complete;
+    if (text.isEmpty() || match.hasPartialMatch()) return AddressText::Beginning;
+    return AddressText::Wrong;
+}
+
 }  // namespace orvek

@@ -11,4 +11,8 @@ const QRegularExpression& Ipv4Pattern();
 
 bool IsIpv4Address(const QString& text);
 
+enum class AddressText { Complete, Beginning, Wrong };
+// Complete, the beginning of an address (still being typed), or neither.
+AddressText ClassifyAddress(const QString& text);
+
 }  // namespace orvek

@@ -40,10 +40,10 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QTimer>
@@ -71,12 +71,67 @@ constexpr int kCommandPanelWidth = 197;
 constexpr int kFirmwarePanelMinimumWidth = 50;
 constexpr int kYieldingPanelWidth = 40;
 constexpr int kReceiveChunk = 1000;
+constexpr auto kStatusMessageTime = 15s;
 // Text handled per data notification; the link announces the rest on the next event-loop turn,
 // so a flood never holds the window for long.
 constexpr qint64 kReceivePerNotification = 64 * 1024;
 
 const QColor kAddressConnected(0, 255, 0);
 const QColor kAddressIdle(255, 255, 255);
+const QColor kAddressWrong(255, 120, 120);
+const QColor kLinkUpColour(0, 128, 0);
+const QColor kLinkDownColour(200, 0, 0);
+
+const QString kAddressHint = QStringLiteral("Indirizzo IPv4: quattro numeri da 0 a 255 separati da punti");
+
+// The short word beside "Connetti" and the status bar's sentence for why the link ended.
+QString LinkEndWord(TcpLink::EndReason reason)
+{
+    switch (reason) {
+        case TcpLink::EndReason::Refused:
+            return QStringLiteral("Rifiutato");
+        case TcpLink::EndReason::Unreachable:
+            return QStringLiteral("Irraggiungibile");
+        case TcpLink::EndReason::TimedOut:
+            return QStringLiteral("Nessuna risposta");
+        case TcpLink::EndReason::ClosedByReader:
+            return QStringLiteral("Chiuso dal lettore");
+        case TcpLink::EndReason::Lost:
+            return QStringLiteral("Perso");
+        case TcpLink::EndReason::ClosedHere:
+            break;
+    }
+    return QStringLiteral("Non connesso");
+}
+
+QString LinkEndSentence(TcpLink::EndReason reason, const QString& target, const QString& systemText)
+{
+    // Short enough to be read whole beside the status bar's permanent panels.
+    QString sentence;
+    switch (reason) {
+        case TcpLink::EndReason::Refused:
+            sentence = QString("%1 rifiuta la connessione: nessun lettore in ascolto.").arg(target);
+            break;
+        case TcpLink::EndReason::Unreachable:
+            sentence = QString("%1 irraggiungibile (%2).").arg(target, systemText);
+            break;
+        case TcpLink::EndReason::TimedOut:
+            sentence = QString("Nessuna risposta da %1 in %2 s.")
+                           .arg(target)
+                           .arg(std::chrono::duration_cast<std::chrono::seconds>(TcpLink::kConnectTimeOut).count());
+            break;
+        case TcpLink::EndReason::ClosedByReader:
+            sentence = QString("Il lettore %1 ha chiuso il collegamento.").arg(target);
+            break;
+        case TcpLink::EndReason::Lost:
+            sentence = QString("Collegamento con %1 perso (%2).").arg(target, systemText);
+            break;
+        case TcpLink::EndReason::ClosedHere:
+            return {};
+    }
+    return sentence + QString(" Riprovo ogni %1 s.")
+                          .arg(std::chrono::duration_cast<std::chrono::seconds>(kReconnectInterval).count());
+}
 
 QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -214,17 +269,22 @@ void TForm1::CreateControls()
     AdvIPEdit1 = new QLineEdit(Settings::kDefaultIpAddress, client);
     AdvIPEdit1->setObjectName("AdvIPEdit1");
     AdvIPEdit1->setAlignment(Qt::AlignCenter);
-    AdvIPEdit1->setValidator(new QRegularExpressionValidator(Ipv4Pattern(), AdvIPEdit1));
+    // No validator: one would drop keys and so turn what was typed into another address.
     SetAddressBackground(kAddressIdle);
     Anchor(AdvIPEdit1, {8, 24, 140, 23}, LeftEdge | TopEdge);
 
     m_addressLabel = new QLabel("Indirizzo IP (port 4140)", client);
     m_addressLabel->setBuddy(AdvIPEdit1);
-    Anchor(m_addressLabel, {8, 7, 160, 15}, LeftEdge | TopEdge);
+    Anchor(m_addressLabel, {8, 7, 148, 15}, LeftEdge | TopEdge);
 
     CHB_rete = new QCheckBox("Connetti", client);
     CHB_rete->setObjectName("CHB_rete");
     Anchor(CHB_rete, {158, 30, 97, 17}, LeftEdge | TopEdge);
+
+    m_linkState = new QLabel(client);
+    m_linkState->setObjectName("linkState");
+    Anchor(m_linkState, {158, 7, 112, 17}, LeftEdge | TopEdge);
+    ShowLinkState(LinkEndWord(TcpLink::EndReason::ClosedHere), palette().color(QPalette::PlaceholderText), {});
 
     Button1 = new QPushButton("Clear", client);
     Button1->setObjectName("Button1");
@@ -300,27 +360,26 @@ void TForm1::CreateControls()
     m_clockPanel->setObjectName("clockPanel");
     m_clockPanel->setAlignment(Qt::AlignCenter);
     m_clockPanel->setFixedWidth(100);
-    auto* emptyPanel = new QLabel;
-    emptyPanel->setObjectName("emptyPanel");
-    emptyPanel->setFixedWidth(100);
     m_firmwarePanel = new QLabel;
     m_firmwarePanel->setObjectName("firmwarePanel");
     m_firmwarePanel->setTextFormat(Qt::PlainText);
     m_firmwarePanel->setMinimumWidth(kFirmwarePanelMinimumWidth);
+    // No always-empty second panel: its room goes to the texts.
     HTMLStatusBar1->addWidget(m_clockPanel);
-    HTMLStatusBar1->addWidget(emptyPanel);
     HTMLStatusBar1->addWidget(m_firmwarePanel, 1);
     m_recordingPanel = new QLabel;
     m_recordingPanel->setObjectName("recordingPanel");
     m_recordingPanel->setTextFormat(Qt::PlainText);
     HTMLStatusBar1->addPermanentWidget(m_recordingPanel);
-    m_counters = new TrafficCounters(m_log);
-    // The added panels give way (cut short) before the firmware panel does.
+    // The recording panel gives way (cut short) before the firmware panel does.
     m_recordingPanel->setMinimumWidth(kYieldingPanelWidth);
-    m_counters->setMinimumWidth(kYieldingPanelWidth);
     HTMLStatusBar1->addPermanentWidget(m_logPanel->findBar()->progress());
     HTMLStatusBar1->addPermanentWidget(m_logPanel->findBar()->countLabel());
-    HTMLStatusBar1->addPermanentWidget(m_counters);
+    // The counters have a line of their own beside the tabs, so the status bar's texts all fit
+    // at the smallest window size.
+    m_counters = new TrafficCounters(m_log);
+    m_counters->setMinimumHeight(m_logTabs->tabBar()->sizeHint().height());
+    m_logTabs->setCornerWidget(m_counters, Qt::BottomRightCorner);
     Anchor(HTMLStatusBar1,
            {0, kDesignClientSize.height() - kStatusBarHeight, kDesignClientSize.width(), kStatusBarHeight},
            LeftEdge | RightEdge | BottomEdge);
@@ -349,6 +408,8 @@ void TForm1::CreateTimers()
 void TForm1::ConnectLinks()
 {
     connect(CHB_rete, &QCheckBox::clicked, this, &TForm1::CHB_reteClick);
+    connect(AdvIPEdit1, &QLineEdit::textChanged, this, &TForm1::ShowAddressValidity);
+    connect(AdvIPEdit1, &QLineEdit::editingFinished, this, &TForm1::ShowAddressValidity);
     connect(m_tcp, &TcpLink::stateChanged, this, &TForm1::WSocket1ChangeState);
     connect(m_tcp, &TcpLink::dataAvailable, this, &TForm1::WSocket1DataAvailable);
 
@@ -526,8 +587,7 @@ std::optional<std::vector<std::uint8_t>> TForm1::SendWithDialog(QAction* sender)
     const Command* command = FindCommand(sender->data().toInt());
     if (!command || !command->dialog) throw std::logic_error("no dialog for " + sender->objectName().toStdString());
     ParameterDialog dialog(*command, this);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    SendFrame(dialog.message());
+    if (dialog.exec() != QDialog::Accepted || !SendFrame(dialog.message())) return std::nullopt;
     return dialog.message();
 }
 
@@ -535,9 +595,31 @@ void TForm1::ACT_setBeepExecute(QAction* sender) { SendWithDialog(sender); }
 
 void TForm1::ACT_6setIdExecute(QAction* sender)
 {
-    // The command goes out to the old ID; every later frame carries the new one.
-    if (const auto sent = SendWithDialog(sender); sent && sent->size() > 1)
-        EDI_reader->setText(QString::number((*sent)[1]));
+    // The command goes out to the old ID; every later frame carries the new one, until the
+    // reader refuses it.
+    const auto sent = SendWithDialog(sender);
+    if (!sent || sent->size() < 2) return;
+    m_readerIdBeforeChange = EDI_reader->text();
+    EDI_reader->setText(QString::number((*sent)[1]));
+}
+
+void TForm1::FollowReaderIdChange(const ReceivedFrame& frame)
+{
+    constexpr std::uint8_t kSetIdReply = 6 + 128;
+    constexpr std::uint8_t kErrorReply = 255;
+    // The outcome in the reply to (6) (0: done), or the command an error reply names.
+    constexpr std::size_t kFirstPayloadByte = 3;
+    constexpr std::size_t kFrameWithoutPayload = 9;
+    if (!m_readerIdBeforeChange || frame.bytes.size() <= kFrameWithoutPayload || !frame.ChecksumMatches()) return;
+    const std::uint8_t code = frame.bytes[1];
+    const std::uint8_t first = frame.bytes[kFirstPayloadByte];
+    if (code != kSetIdReply && !(code == kErrorReply && first == 6)) return;
+    const QString previous = *m_readerIdBeforeChange;
+    m_readerIdBeforeChange.reset();
+    if (code == kSetIdReply && first == 0) return;
+    ShowStatusMessage(QString("Il lettore ha rifiutato il nuovo ID %1: \"ID reader\" torna a %2.")
+                          .arg(EDI_reader->text(), previous));
+    EDI_reader->setText(previous);
 }
 
 void TForm1::ACT_10rimandaPassExecute(QAction* sender) { SendWithDialog(sender); }
@@ -569,18 +651,26 @@ void TForm1::ApplyFirmwareVersion(std::int32_t majorVersion)
 
 // --- frames ---
 
-void TForm1::SendFrame(std::span<const std::uint8_t> message)
+bool TForm1::SendFrame(std::span<const std::uint8_t> message)
 {
     // The command items take no focus, so the field may still hold what was typed.
     EDI_reader->clampToLargest();
     const SentFrame frame = BuildFrame(message, ReaderIdFromText(EDI_reader->text().toStdString()));
+    bool taken = false;
+    QString why = QStringLiteral("nessun collegamento attivo");
     if (m_serial->isOpen()) {
         const QByteArray bytes(reinterpret_cast<const char*>(frame.bytes.data()),
                                static_cast<qsizetype>(frame.bytes.size()));
-        LogSentFrame(frame, m_serial->write(bytes));
+        taken = m_serial->write(bytes);
+        why = QStringLiteral("la porta seriale non lo ha accettato");
     } else if (m_tcp->state() == TcpLink::State::Connected) {
-        LogSentFrame(frame, m_tcp->send(QByteArray::fromStdString(EncodeEnvelope(frame.bytes))));
+        taken = m_tcp->send(QByteArray::fromStdString(EncodeEnvelope(frame.bytes)));
+        why = QStringLiteral("il collegamento TCP non lo ha accettato");
     }
+    // A command that went nowhere is logged and counted as not sent, never dropped unseen.
+    LogSentFrame(frame, taken);
+    if (!taken && !message.empty()) ShowStatusMessage(QString("Comando (%1) non inviato: %2.").arg(message[0]).arg(why));
+    return taken;
 }
 
 void TForm1::LogSentFrame(const SentFrame& frame, bool taken)
@@ -601,6 +691,7 @@ void TForm1::LogReceivedFrame(const ReceivedFrame& frame)
 
 void TForm1::DecodeFrame(const ReceivedFrame& frame)
 {
+    FollowReaderIdChange(frame);
     const DecodedFrame decoded = orvek::DecodeFrame(frame.bytes);
     if (decoded.readouts) {
         AdvDataLabel1->setDataText(QString::fromStdString(decoded.readouts->temperature));
@@ -646,19 +737,28 @@ void TForm1::TIM_outRxTimer() { m_serialReceiver.TimeOut(); }
 void TForm1::CHB_reteClick(bool checked)
 {
     if (checked) {
+        // Only a dotted IPv4 address is tried: any other text would become a name lookup. The
+        // text stays as typed, marked, and nothing else is connected to in its place.
+        if (!IsIpv4Address(AdvIPEdit1->text())) {
+            CHB_rete->setChecked(false);
+            SetAddressBackground(kAddressWrong);
+            AdvIPEdit1->setToolTip(kAddressHint);
+            ShowStatusMessage(QString("Indirizzo IP non valido: \"%1\" (servono quattro numeri da 0 a 255 separati "
+                                      "da punti). Nessuna connessione.")
+                                  .arg(AdvIPEdit1->text()));
+            return;
+        }
         AdvIPEdit1->setEnabled(false);
         if (m_tcp->state() == TcpLink::State::Opened) return;
         CHB_comm->setEnabled(false);
-        // Only a dotted IPv4 address is tried: any other text would become a name lookup.
-        if (!IsIpv4Address(AdvIPEdit1->text())) {
-            ShowError(QString("Indirizzo IP non valido: \"%1\"").arg(AdvIPEdit1->text()));
-            return;
-        }
+        m_lastLinkEnd.reset();
         m_tcp->connectTo(AdvIPEdit1->text());
         return;
     }
     TIM_IPConnect->stop();
     m_tcp->close();
+    m_lastLinkEnd.reset();
+    ShowLinkState(LinkEndWord(TcpLink::EndReason::ClosedHere), palette().color(QPalette::PlaceholderText), {});
     CHB_comm->setEnabled(CBX_com->currentIndex() >= 0);
     AdvIPEdit1->setEnabled(true);
     ClearReadouts();
@@ -666,20 +766,61 @@ void TForm1::CHB_reteClick(bool checked)
 
 void TForm1::WSocket1ChangeState(TcpLink::State, TcpLink::State newState)
 {
-    if (newState == TcpLink::State::Connected) {
+    const QString target = QString("%1:%2").arg(AdvIPEdit1->text()).arg(m_tcp->remotePort());
+    if (newState == TcpLink::State::Connecting && !m_lastLinkEnd) {
+        ShowLinkState(QStringLiteral("Connessione…"), palette().color(QPalette::WindowText),
+                      QString("Connessione a %1 in corso").arg(target));
+    } else if (newState == TcpLink::State::Connected) {
+        // A failure told before is over; the panels under it come back.
+        if (m_lastLinkEnd) HTMLStatusBar1->clearMessage();
+        m_lastLinkEnd.reset();
+        ShowLinkState(QStringLiteral("Connesso"), kLinkUpColour, QString("Collegato a %1").arg(target));
         SetAddressBackground(kAddressConnected);
         EXB_menu->setSectionExpanded(true);
         TIM_IPConnect->stop();
         m_tcpReceiver.Reset();
-        LinkUp(LinkKind::Tcp, QString("%1:%2").arg(AdvIPEdit1->text()).arg(m_tcp->remotePort()));
+        LinkUp(LinkKind::Tcp, target);
         m_monitor->linkChanged(true);
         Action(1)->trigger();
     } else if (newState == TcpLink::State::Closed) {
         m_recorder->stop();
         SetAddressBackground(kAddressIdle);
+        ShowLinkEnd(target);
         m_monitor->linkChanged(false);
         if (!TIM_IPConnect->isActive()) TIM_IPConnect->start();
     }
+}
+
+void TForm1::ShowLinkEnd(const QString& target)
+{
+    const TcpLink::EndReason reason = m_tcp->endReason();
+    if (reason == TcpLink::EndReason::ClosedHere || !CHB_rete->isChecked()) return;
+    const QString sentence = LinkEndSentence(reason, target, m_tcp->endText());
+    ShowLinkState(LinkEndWord(reason), kLinkDownColour, sentence);
+    // Said once per cause: a reader that stays away is not announced every 2 s.
+    if (m_lastLinkEnd == reason) return;
+    m_lastLinkEnd = reason;
+    ShowStatusMessage(sentence);
+}
+
+void TForm1::ShowLinkState(const QString& word, const QColor& colour, const QString& explanation)
+{
+    m_linkState->setText(word);
+    QPalette palette = m_linkState->palette();
+    // On the window's button face, a label's text is drawn in ButtonText.
+    palette.setColor(m_linkState->foregroundRole(), colour);
+    m_linkState->setPalette(palette);
+    m_linkState->setToolTip(explanation);
+}
+
+void TForm1::ShowAddressValidity()
+{
+    if (!AdvIPEdit1->isEnabled()) return;
+    // A beginning of an address is fine while it is being typed.
+    const AddressText kind = ClassifyAddress(AdvIPEdit1->text());
+    const bool wrong = kind == AddressText::Wrong || (kind == AddressText::Beginning && !AdvIPEdit1->hasFocus());
+    SetAddressBackground(wrong ? kAddressWrong : kAddressIdle);
+    AdvIPEdit1->setToolTip(wrong ? kAddressHint : QString());
 }
 
 void TForm1::TIM_IPConnectTimer()
@@ -873,6 +1014,11 @@ void TForm1::SetFirmwarePanel(const QString& text)
     m_firmwarePanel->setText(text);
     m_firmwarePanel->setMinimumWidth(std::max(kFirmwarePanelMinimumWidth,
                                               m_firmwarePanel->fontMetrics().horizontalAdvance(text) + 8));
+}
+
+void TForm1::ShowStatusMessage(const QString& text)
+{
+    HTMLStatusBar1->showMessage(text, static_cast<int>(std::chrono::milliseconds(kStatusMessageTime).count()));
 }
 
 void TForm1::UpdateClock() { m_clockPanel->setText(QTime::currentTime().toString("hh:mm:ss")); }

@@ -107,12 +107,15 @@ private:
     void ACT_51autostartExecute(QAction* sender);
     void ACT_53setSensExecute(QAction* sender);
     void ACT_98setHwExecute(QAction* sender);
-    // Opens the sender's dialog and sends its message on OK; gives back the message sent.
+    // Opens the sender's dialog and sends its message on OK; gives back the message when sent.
     std::optional<std::vector<std::uint8_t>> SendWithDialog(QAction* sender);
+    // Puts the previous "ID reader" back when the reader refuses (6).
+    void FollowReaderIdChange(const ReceivedFrame& frame);
     void ApplyFirmwareVersion(std::int32_t majorVersion);
 
     // Frames.
-    void SendFrame(std::span<const std::uint8_t> message);
+    // False when no link took the frame; it is logged as not sent all the same.
+    bool SendFrame(std::span<const std::uint8_t> message);
     void LogSentFrame(const SentFrame& frame, bool taken);
     void LogReceivedFrame(const ReceivedFrame& frame);
     void DecodeFrame(const ReceivedFrame& frame);
@@ -125,6 +128,11 @@ private:
     void WSocket1ChangeState(TcpLink::State oldState, TcpLink::State newState);
     void TIM_IPConnectTimer();
     void SetAddressBackground(const QColor& colour);
+    void ShowAddressValidity();
+    // The word beside "Connetti", its colour and its tool tip.
+    void ShowLinkState(const QString& word, const QColor& colour, const QString& explanation);
+    // Why the link went down, beside "Connetti" and in the status bar.
+    void ShowLinkEnd(const QString& target);
 
     // Serial link.
     void CHB_commClick(bool checked);
@@ -151,6 +159,7 @@ private:
     void UpdateClock();
     bool Confirm(const QString& question);
     void ShowError(const QString& text);
+    void ShowStatusMessage(const QString& text);
 
     Settings m_settings;
     TcpLink* m_tcp;
@@ -178,6 +187,7 @@ private:
     QLabel* m_addressLabel = nullptr;
     QLineEdit* AdvIPEdit1 = nullptr;
     QCheckBox* CHB_rete = nullptr;
+    QLabel* m_linkState = nullptr;
     QPushButton* Button1 = nullptr;
     DataLabel* AdvDataLabel1 = nullptr;
     DataLabel* AdvDataLabel2 = nullptr;
@@ -197,6 +207,11 @@ private:
     QTimer* TIM_IPConnect = nullptr;
     QTimer* m_clockTimer = nullptr;
     QList<QAction*> m_actions;
+
+    // The cause last told of the TCP link going down; empty while up or switched off.
+    std::optional<TcpLink::EndReason> m_lastLinkEnd;
+    // "ID reader" before a (6) not yet answered.
+    std::optional<QString> m_readerIdBeforeChange;
 
     QStringList LST_com;
     QList<ComPortInfo> m_ports;

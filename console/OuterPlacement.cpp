@@ -80,8 +80,7 @@ void OuterPlacement::checkFrame()
     if (m_pending && !m_window->isMaximized() && !frame.isNull()) {
         if (m_window->frameGeometry() == *m_pending || m_reappliesLeft <= 0) {
             m_pending.reset();
-        } else if (frame != m_appliedFrameSize ||
-                   (m_window->frameGeometry().topLeft() != m_pending->topLeft() && ++m_checksSinceApply >= kSettleChecks)) {
+        } else if (frame != m_appliedFrameSize || ++m_checksSinceApply >= kSettleChecks) {
             --m_reappliesLeft;
             apply(*m_pending);
         }
@@ -93,12 +92,18 @@ void OuterPlacement::checkFrame()
 bool OuterPlacement::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window && event->type() == QEvent::Show) watchFrame();
-    // Back from maximised before the frame was known: the normal rectangle is the one placed.
+    // Back from maximised before the placed rectangle was reached: that rectangle is the normal
+    // one. The manager restores its own idea of it after saying the state changed, so it is
+    // applied again until the window stands there.
     if (watched == m_window && event->type() == QEvent::WindowStateChange && m_pending && !m_window->isMaximized()) {
-        const QRect outer = *m_pending;
-        m_pending.reset();
+        m_reappliesLeft = kReapplies;
         QMetaObject::invokeMethod(
-            this, [this, outer] { apply(outer); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                if (m_pending) apply(*m_pending);
+            },
+            Qt::QueuedConnection);
+        watchFrame();
     }
     return false;
 }

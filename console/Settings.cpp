@@ -66,7 +66,7 @@ void Settings::setPlacement(const WindowPlacement& placement)
     m_store.endGroup();
 }
 
-bool Settings::follow() const { return m_store.value(kFollowKey, "0").toString() == "1"; }
+bool Settings::follow() const { return m_store.value(kFollowKey, "1").toString() != "0"; }
 
 void Settings::setFollow(bool follow) { m_store.setValue(kFollowKey, follow ? "1" : "0"); }
 

@@ -42,7 +42,7 @@ public:
     std::optional<WindowPlacement> placement() const;
     void setPlacement(const WindowPlacement& placement);
 
-    // "Log/Follow": "Segui" ticked; off when missing.
+    // "Log/Follow": "Segui" ticked; on when missing, so a command's reply is in sight.
     bool follow() const;
     void setFollow(bool follow);
 

@@ -22,6 +22,9 @@ TrafficCounters::TrafficCounters(const TrafficLogModel* log, QWidget* parent)
     : QLabel(parent), m_log(log), m_timer(new QTimer(this))
 {
     setObjectName("trafficCounters");
+    setToolTip(QStringLiteral("Frame ricevuti, inviati, non inviati (nessun collegamento), con checksum errato; "
+                              "frame al secondo negli ultimi %1 s; tempo dall'ultimo frame")
+                   .arg(kRateSeconds));
     m_secondOf.fill(-1);
     connect(log, &TrafficLogModel::countsChanged, this, &TrafficCounters::countNewFrames);
     m_timer->setInterval(kRefreshInterval);
@@ -36,7 +39,7 @@ void TrafficCounters::countNewFrames()
     if (count < m_counted) {
         // The log was cleared.
         m_counted = 0;
-        m_received = m_sent = m_mismatches = 0;
+        m_received = m_sent = m_notSent = m_mismatches = 0;
         m_lastMsecs = -1;
         m_perSecond.fill(0);
         m_secondOf.fill(-1);
@@ -44,7 +47,10 @@ void TrafficCounters::countNewFrames()
     }
     for (; m_counted < count; ++m_counted) {
         const std::uint8_t frameClass = m_log->frameClass(m_counted);
-        if (frameClass & frame_class::kNotSent) continue;
+        if (frameClass & frame_class::kNotSent) {
+            ++m_notSent;
+            continue;
+        }
         if (frameClass & frame_class::kSent)
             ++m_sent;
         else
@@ -77,9 +83,10 @@ QString TrafficCounters::text(std::int64_t nowMsecs) const
     if (m_lastMsecs >= 0)
         since = QString::number(static_cast<double>(std::max<std::int64_t>(0, nowMsecs - m_lastMsecs)) / 1000.0, 'f', 1) +
                 QStringLiteral(" s fa");
-    return QStringLiteral("Ricevuti: %1  Inviati: %2  Checksum errati: %3  %4 frame/s  Ultimo: %5")
+    return QStringLiteral("Ricevuti %1 · Inviati %2 · Non inviati %3 · CK errati %4 · %5 frame/s · Ultimo %6")
         .arg(m_received)
         .arg(m_sent)
+        .arg(m_notSent)
         .arg(m_mismatches)
         .arg(framesPerSecond(nowMsecs), 0, 'f', 1)
         .arg(since);

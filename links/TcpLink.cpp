@@ -1,7 +1,9 @@
 #include "links/TcpLink.h"
 
 #include <QMetaObject>
+#include <QSignalBlocker>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <chrono>
 
@@ -13,21 +15,50 @@
 
 namespace orvek {
 
-TcpLink::TcpLink(quint16 remotePort, QObject* parent)
-    : QObject(parent), m_socket(new QTcpSocket(this)), m_remotePort(remotePort)
+TcpLink::EndReason TcpLink::EndReasonFor(QAbstractSocket::SocketError error, bool wasConnected)
 {
+    switch (error) {
+        case QAbstractSocket::ConnectionRefusedError:
+            return EndReason::Refused;
+        case QAbstractSocket::SocketTimeoutError:
+            return EndReason::TimedOut;
+        case QAbstractSocket::RemoteHostClosedError:
+            return EndReason::ClosedByReader;
+        case QAbstractSocket::HostNotFoundError:
+        case QAbstractSocket::NetworkError:
+            return wasConnected ? EndReason::Lost : EndReason::Unreachable;
+        default:
+            // A connection that ends without an error of its own was ended by the other side.
+            if (wasConnected) return error == QAbstractSocket::UnknownSocketError ? EndReason::ClosedByReader : EndReason::Lost;
+            return EndReason::Unreachable;
+    }
+}
+
+TcpLink::TcpLink(quint16 remotePort, QObject* parent, std::chrono::milliseconds connectTimeOut)
+    : QObject(parent), m_socket(new QTcpSocket(this)), m_remotePort(remotePort), m_connectTimer(new QTimer(this))
+{
+    m_connectTimer->setSingleShot(true);
+    m_connectTimer->setInterval(connectTimeOut);
+    connect(m_connectTimer, &QTimer::timeout, this, &TcpLink::giveUpAttempt);
     connect(m_socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState socketState) {
         switch (socketState) {
             case QAbstractSocket::UnconnectedState:
+                m_connectTimer->stop();
+                if (m_endReason != EndReason::TimedOut) {
+                    m_endReason = EndReasonFor(m_socket->error(), m_state == State::Connected);
+                    m_endText = m_socket->errorString();
+                }
                 setState(State::Closed);
                 break;
             case QAbstractSocket::HostLookupState:
                 setState(State::DnsLookup);
                 break;
             case QAbstractSocket::ConnectingState:
+                m_connectTimer->start();
                 setState(State::Connecting);
                 break;
             case QAbstractSocket::ConnectedState:
+                m_connectTimer->stop();
                 applyKeepAlive();
                 setState(State::Connected);
                 break;
@@ -56,13 +87,20 @@ void TcpLink::connectTo(const QString& address)
 {
     // One attempt at a time; a second request while one runs or the link is up changes nothing.
     if (m_socket->state() != QAbstractSocket::UnconnectedState) return;
+    m_endReason = EndReason::ClosedHere;
+    m_endText.clear();
     m_socket->connectToHost(address, m_remotePort);
 }
 
 void TcpLink::close()
 {
+    m_connectTimer->stop();
+    // What the socket reports while it closes is the console's own doing, not a fault.
+    const QSignalBlocker quiet(m_socket);
     m_socket->abort();
-    // abort() normally reports Unconnected itself; this covers a socket that had nothing to report.
+    m_endReason = EndReason::ClosedHere;
+    m_endText.clear();
+    // The change to Closed is reported here, once, with its reason already set.
     setState(State::Closed);
 }
 
@@ -86,6 +124,13 @@ void TcpLink::setState(State state)
     const State oldState = m_state;
     m_state = state;
     emit stateChanged(oldState, state);
+}
+
+void TcpLink::giveUpAttempt()
+{
+    m_endReason = EndReason::TimedOut;
+    m_endText.clear();
+    m_socket->abort();
 }
 
 void TcpLink::applyKeepAlive()

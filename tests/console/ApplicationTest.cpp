@@ -1,7 +1,9 @@
 #include "console/Application.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -55,6 +57,14 @@ TEST(ConsoleApplicationTest, ErrorEscapingAHandlerIsShownAndTheConsoleCarriesOn)
     bool carriedOn = false;
     QTimer::singleShot(0, [&carriedOn] { carriedOn = true; });
     EXPECT_TRUE(QTest::qWaitFor([&carriedOn] { return carriedOn; }, 10000));
+
+    // Qt's own texts are Italian, as the window's are.
+    QMessageBox question(QMessageBox::Question, "Domanda", "Procedere?", QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(question.button(QMessageBox::Yes)->text().remove('&'), QString::fromUtf8("Sì"));
+    EXPECT_EQ(question.button(QMessageBox::No)->text().remove('&'), "No");
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().remove('&'), "Annulla");
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Open)->text().remove('&'), "Apri");
 }
 
 }  // namespace

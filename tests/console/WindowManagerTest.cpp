@@ -152,7 +152,9 @@ TEST(WindowManagerTest, FourRestartsOpenTheWindowWhereItWasLeftWithTheSameSize)
         EXPECT_EQ(window.clientArea()->size(), window.size() - QSize(0, window.clientArea()->y()));
         // The smallest size counts the frame and the menu bar.
         EXPECT_EQ(window.minimumHeight() + window.frameGeometry().height() - window.height(),
-                  TForm1::kMinimumOuterSize.height() + window.clientArea()->y());
+                  TForm1::kMinimumOuterSize.height() + window.clientArea()->y())
+            << "minimum " << window.minimumHeight() << ", outer " << window.frameGeometry().height() << ", inside "
+            << window.height();
         window.close();
     }
     // Maximised, it comes back maximised and keeps the normal rectangle it was given.
@@ -166,6 +168,18 @@ TEST(WindowManagerTest, FourRestartsOpenTheWindowWhereItWasLeftWithTheSameSize)
         window.close();
     }
     EXPECT_EQ(Settings().placement(), StoredPlacement(left, 1.0, true));
+    // Back from maximised, it stands where it was left, with the same size.
+    {
+        TForm1 window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isMaximized(); }));
+        SettledOuterRect(window);
+        window.showNormal();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isMaximized(); }));
+        EXPECT_EQ(SettledOuterRect(window), left);
+        window.close();
+    }
     application.reset();
 }
 

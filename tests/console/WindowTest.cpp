@@ -30,6 +30,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTableWidget>
@@ -210,6 +211,12 @@ protected:
     QString temperature() const { return child<DataLabel>("AdvDataLabel1")->dataText(); }
     QString power() const { return child<DataLabel>("AdvDataLabel2")->dataText(); }
     QColor addressColour() const { return address()->palette().color(QPalette::Disabled, QPalette::Base); }
+    QString linkState() const
+    {
+        const QLabel* state = child<QLabel>("linkState");
+        return state ? state->text() : QString();
+    }
+    QString statusMessage() const { return child<QStatusBar>("HTMLStatusBar1")->currentMessage(); }
 
     TrafficLogModel* log() const
     {
@@ -375,6 +382,43 @@ TEST_F(TcpWindowTest, FirmwareReplySetsPanelAndCommandsAndStatusSetsReadouts)
     QCoreApplication::processEvents();
     child<QWidget>("HTMLStatusBar1")->layout()->activate();
     EXPECT_GE(firmwarePanel()->width(), firmwarePanel()->fontMetrics().horizontalAdvance(firmwarePanel()->text()));
+}
+
+// At the smallest window size every text of the status bar, and the counters beside the tabs,
+// can be read whole, with the largest counts and the longest sentence the window says there.
+TEST_F(TcpWindowTest, StatusTextsFitAtTheSmallestSize)
+{
+    connectToPeer();
+    sendFromPeer(FirmwareReply("ZTB Ver: 7.02"));
+    ASSERT_TRUE(waitFor([this] { return !firmwarePanel()->text().isEmpty(); }));
+    child<QLabel>("recordingPanel")->setText("Registrazione: 2026-12-12_17-50-35.sqlite (1234567 frame)");
+    // A filter on shows its count; the largest counts stand in for a long log.
+    action("showOnlyReplies")->trigger();
+    ASSERT_TRUE(waitFor([&] { return !log()->filtering(); }));
+    child<QLabel>("shownFrames")->setText("1234567 di 10000000 frame");
+    child<QLabel>("trafficCounters")
+        ->setText("Ricevuti 1234567 · Inviati 12345 · Non inviati 1234 · CK errati 1234 · 999.9 frame/s · "
+                  "Ultimo 12345.6 s fa");
+    m_window->resize(m_window->minimumSize());
+    QCoreApplication::processEvents();
+    auto* bar = child<QStatusBar>("HTMLStatusBar1");
+    bar->layout()->activate();
+    QCoreApplication::processEvents();
+    ASSERT_LE(m_window->width(), TForm1::kMinimumOuterSize.width());
+
+    for (const char* name : {"clockPanel", "firmwarePanel", "recordingPanel", "shownFrames", "trafficCounters"}) {
+        const QLabel* panel = child<QLabel>(name);
+        EXPECT_TRUE(panel->isVisible()) << name;
+        EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), panel->contentsRect().width())
+            << name << ": " << panel->text().toStdString();
+        EXPECT_LE(panel->mapTo(m_window.get(), QPoint(panel->width(), 0)).x(), m_window->width()) << name;
+    }
+
+    // A message covers the panels on the left, up to the recording panel.
+    m_peer->abort();
+    ASSERT_TRUE(waitFor([this] { return linkState() == "Chiuso dal lettore"; }));
+    const int room = child<QLabel>("recordingPanel")->mapTo(bar, QPoint(0, 0)).x();
+    EXPECT_LE(bar->fontMetrics().horizontalAdvance(statusMessage()), room) << statusMessage().toStdString();
 }
 
 TEST_F(TcpWindowTest, ClearEmptiesTheLogAndNothingElse)
@@ -550,6 +594,104 @@ TEST_F(TcpWindowTest, SetIdGoesToTheOldReaderAndLaterFramesToTheNewOne)
     EXPECT_EQ(nextFrameBeforeMarker()[2], 7);
 }
 
+TEST_F(TcpWindowTest, SetIdRefusedByTheReaderPutsThePreviousIdBack)
+{
+    connectToPeer();
+    ASSERT_EQ(framesAtPeer(1).size(), 1u);
+    readerId()->setText("12");
+
+    m_modals.expect(FillDialog({{"Valore", "7"}}, QDialogButtonBox::Ok));
+    action("ACT_6setId")->trigger();
+    ASSERT_EQ(framesAtPeer(1).size(), 1u);
+    EXPECT_EQ(readerId()->text(), "7");
+    // "Valore parametro fuori range" from reader 12, about command 6.
+    sendFromPeer(ReaderFrame(0xFF, 12, {6, 2, 7}));
+    ASSERT_TRUE(waitFor([this] { return readerId()->text() == "12"; }));
+    EXPECT_TRUE(statusMessage().contains("rifiutato")) << statusMessage().toStdString();
+    EXPECT_TRUE(statusMessage().contains("7")) << statusMessage().toStdString();
+    EXPECT_EQ(nextFrameBeforeMarker()[2], 12);
+
+    // Accepted: the new ID stays, and a later error about another command changes nothing.
+    m_modals.expect(FillDialog({{"Valore", "9"}}, QDialogButtonBox::Ok));
+    action("ACT_6setId")->trigger();
+    ASSERT_EQ(framesAtPeer(1).size(), 1u);
+    sendFromPeer(ReaderFrame(0x86, 9, {0}));
+    sendFromPeer(ReaderFrame(0xFF, 9, {6, 2, 9}));
+    ASSERT_TRUE(waitFor([this] { return log()->frameCount() >= 7; }));
+    EXPECT_EQ(readerId()->text(), "9");
+
+    // "NON eseguito" in the reply to (6) is a refusal too.
+    m_modals.expect(FillDialog({{"Valore", "20"}}, QDialogButtonBox::Ok));
+    action("ACT_6setId")->trigger();
+    ASSERT_EQ(framesAtPeer(1).size(), 1u);
+    EXPECT_EQ(readerId()->text(), "20");
+    sendFromPeer(ReaderFrame(0x86, 9, {1}));
+    ASSERT_TRUE(waitFor([this] { return readerId()->text() == "9"; }));
+}
+
+TEST_F(WindowTest, SetIdWithNoLinkUpLeavesTheIdAsItWas)
+{
+    openWindow();
+    m_modals.expect(FillDialog({{"Valore", "7"}}, QDialogButtonBox::Ok));
+    action("ACT_6setId")->trigger();
+    EXPECT_EQ(readerId()->text(), "1");
+}
+
+// A command with no link up is logged as not sent, counted and said in the status bar.
+TEST_F(WindowTest, CommandWithNoLinkUpIsLoggedCountedAndToldAsNotSent)
+{
+    openWindow();
+    action("ACT_5leggiOra")->trigger();
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().contains("Non inviato: </FONT> 000501000000030D0A CK(6)")) << lines.first().toStdString();
+    EXPECT_TRUE(statusMessage().contains("(5) non inviato")) << statusMessage().toStdString();
+    EXPECT_TRUE(statusMessage().contains("nessun collegamento")) << statusMessage().toStdString();
+    auto* counters = child<TrafficCounters>("trafficCounters");
+    (void)waitFor([&] { return counters->notSent() == 1; }, 2000);
+    EXPECT_EQ(counters->notSent(), 1u);
+    EXPECT_EQ(counters->sent(), 0u);
+}
+
+// Nothing listens at 127.0.0.2: the word beside "Connetti" and the status bar say so at once,
+// the status bar once however often the attempt is refused.
+TEST_F(TcpWindowTest, RefusedConnectionIsToldBesideConnettiAndInTheStatusBar)
+{
+    address()->setText("127.0.0.2");
+    connectBox()->click();
+    ASSERT_TRUE(waitFor([this] { return linkState() == "Rifiutato"; }));
+    EXPECT_TRUE(statusMessage().contains("rifiuta la connessione")) << statusMessage().toStdString();
+    EXPECT_TRUE(statusMessage().contains(QString("127.0.0.2:%1").arg(m_port))) << statusMessage().toStdString();
+    EXPECT_TRUE(child<QLabel>("linkState")->toolTip().contains("127.0.0.2")) << linkState().toStdString();
+    const QLabel* state = child<QLabel>("linkState");
+    EXPECT_LE(state->fontMetrics().horizontalAdvance(state->text()), state->contentsRect().width());
+    // Drawn apart from the plain texts around it.
+    EXPECT_NE(state->palette().color(state->foregroundRole()), firmwarePanel()->palette().color(firmwarePanel()->foregroundRole()));
+    EXPECT_TRUE(connectBox()->isChecked());
+    EXPECT_TRUE(logLines().isEmpty());
+
+    connectBox()->click();
+    EXPECT_EQ(linkState(), "Non connesso");
+}
+
+TEST_F(TcpWindowTest, ReaderClosingTheConnectionIsToldAndTheNextAttemptReachesIt)
+{
+    connectToPeer();
+    EXPECT_EQ(linkState(), "Connesso");
+    m_peer->abort();
+    ASSERT_TRUE(waitFor([this] { return linkState() == "Chiuso dal lettore"; }));
+    EXPECT_TRUE(statusMessage().contains("ha chiuso il collegamento")) << statusMessage().toStdString();
+    const QLabel* state = child<QLabel>("linkState");
+    EXPECT_LE(state->fontMetrics().horizontalAdvance(state->text()), state->contentsRect().width());
+    // The reader's lines stay as they were: nothing is added for the link itself.
+    const int lines = static_cast<int>(logLines().size());
+    acceptPeer();
+    EXPECT_EQ(linkState(), "Connesso");
+    EXPECT_TRUE(statusMessage().isEmpty()) << statusMessage().toStdString();
+    ASSERT_TRUE(waitFor([&] { return logLines().size() > lines; }));
+    EXPECT_TRUE(logLines().at(lines).contains("Inviato: </FONT> " + QString(kReadFirmwareDump)));
+}
+
 TEST_F(TcpWindowTest, SetClockSendsTheLocalDateAndTime)
 {
     connectToPeer();
@@ -649,36 +791,52 @@ TEST_F(WindowTest, ReaderIdAbove250BecomesTheLargestOnFocusOut)
     }
 }
 
-TEST_F(WindowTest, AddressFieldTakesOnlyIpv4Text)
+// What is typed stays as typed: an address that is not one is marked, never replaced by
+// another that is.
+TEST_F(WindowTest, AddressFieldKeepsWhatIsTypedAndMarksWhatIsNoAddress)
 {
     openWindow();
-    QLineEdit* edit = address();
-    edit->clear();
-    QTest::keyClicks(edit, "10.0.0.7x");
-    EXPECT_EQ(edit->text(), "10.0.0.7");
-    EXPECT_TRUE(edit->hasAcceptableInput());
-    edit->clear();
-    QTest::keyClicks(edit, "300.1");
-    EXPECT_FALSE(edit->hasAcceptableInput());
+    struct Case {
+        const char* typed;
+        bool wrong;
+    };
+    for (const Case& entry : {Case{"999.1.1.1", true}, Case{"1.2.3.4.5.6", true}, Case{"10.0.0.7x", true},
+                              Case{"300.1", true}, Case{"10.0.", true}, Case{"10.0.0.7", false},
+                              Case{"127.0.0.1", false}}) {
+        QLineEdit* edit = address();
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, entry.typed);
+        EXPECT_EQ(edit->text(), entry.typed);
+        QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &focusOut);
+        edit->clearFocus();
+        emit edit->editingFinished();
+        EXPECT_EQ(edit->palette().color(QPalette::Active, QPalette::Base) != QColor(255, 255, 255), entry.wrong)
+            << entry.typed;
+        EXPECT_EQ(edit->toolTip().isEmpty(), !entry.wrong) << entry.typed;
+    }
     EXPECT_FALSE(IsIpv4Address("reader.local"));
     EXPECT_FALSE(IsIpv4Address("1.2.3"));
     EXPECT_TRUE(IsIpv4Address("127.0.0.1"));
 }
 
-TEST_F(WindowTest, IncompleteAddressIsReportedAndNotLookedUp)
+TEST_F(WindowTest, AddressThatIsNoAddressIsRefusedVisiblyAndNothingIsTried)
 {
     openWindow();
     auto* link = m_window->findChild<TcpLink*>();
     QSignalSpy states(link, &TcpLink::stateChanged);
-    address()->setText("10.0.");
-    QString error;
-    m_modals.expect(ClickBox(QMessageBox::Ok, &error));
-    connectBox()->click();
-    EXPECT_TRUE(error.contains("10.0.")) << error.toStdString();
-    EXPECT_TRUE(states.isEmpty());
-    EXPECT_FALSE(address()->isEnabled());
-    connectBox()->click();
-    EXPECT_TRUE(address()->isEnabled());
+    for (const char* typed : {"10.0.", "999.1.1.1"}) {
+        address()->setText(typed);
+        connectBox()->click();
+        EXPECT_TRUE(states.isEmpty()) << typed;
+        EXPECT_FALSE(connectBox()->isChecked()) << typed;
+        EXPECT_TRUE(address()->isEnabled()) << typed;
+        EXPECT_EQ(address()->text(), typed);
+        EXPECT_NE(address()->palette().color(QPalette::Active, QPalette::Base), QColor(255, 255, 255)) << typed;
+        EXPECT_TRUE(statusMessage().contains(QString("\"%1\"").arg(typed))) << statusMessage().toStdString();
+        EXPECT_EQ(linkState(), "Non connesso");
+    }
 }
 
 // --- serial ---
@@ -809,10 +967,11 @@ TEST_F(SerialWindowTest, DeviceGoneWhileOpenClosesThePortWithAnError)
     EXPECT_TRUE(connectBox()->isEnabled());
     EXPECT_TRUE(portList()->isEnabled());
 
-    // Nothing goes anywhere now: a command leaves the log as it was.
+    // Nothing goes anywhere now: a command is logged as not sent.
     const int lines = logLines().size();
     action("ACT_fw")->trigger();
-    EXPECT_EQ(logLines().size(), lines);
+    ASSERT_EQ(logLines().size(), lines + 1);
+    EXPECT_TRUE(logLines().last().contains("Non inviato: ")) << logLines().last().toStdString();
 }
 
 TEST_F(SerialWindowTest, MissingDeviceShowsItsErrorAndRestoresTheControls)
@@ -888,6 +1047,8 @@ TEST_F(WindowTest, FirstRunShowsTheDefaults)
     EXPECT_TRUE(firmwarePanel()->text().isEmpty());
     EXPECT_EQ(readerId()->text(), "1");
     EXPECT_FALSE(m_window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(action("followAction")->isChecked());
+    EXPECT_EQ(linkState(), "Non connesso");
     EXPECT_TRUE(child<QLabel>("clockPanel")->text().contains(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$")));
 }
 

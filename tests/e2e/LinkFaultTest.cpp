@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QHostAddress>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -103,6 +105,14 @@ TEST_F(LinkDropTest, ReaderKilledAndRestartedOnTheSamePortIsReconnected)
     ASSERT_FALSE(m_simulator.isRunning());
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_console->isConnected(); }, kWaitMs));
     const int afterCrash = m_console->rowCount();
+    // The operator sees at once that the reader went away, whatever tab is open.
+    const auto* state = m_console->window().findChild<QLabel*>("linkState");
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([state] { return state->text() == "Chiuso dal lettore"; }, kWaitMs))
+        << state->text().toStdString();
+    const auto* bar = m_console->window().findChild<QStatusBar*>("HTMLStatusBar1");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->currentMessage().contains("ha chiuso il collegamento")) << bar->currentMessage().toStdString();
 
     ASSERT_TRUE(m_simulator.start(
         {"--passings-per-second", "0", "--status-every", "0", "--listen", QString("127.0.0.1:%1").arg(port)}))

@@ -12,7 +12,11 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +32,16 @@ struct Change {
     State newState;
 };
 
+// Connects link to server on 127.0.0.1 and gives back the reader's end, or nullptr.
+QTcpSocket* ConnectTo(TcpLink& link, QTcpServer& server)
+{
+    link.connectTo(QStringLiteral("127.0.0.1"));
+    if (!QTest::qWaitFor([&] { return server.hasPendingConnections(); }, kWaitMs)) return nullptr;
+    QTcpSocket* peer = server.nextPendingConnection();
+    if (!QTest::qWaitFor([&] { return link.state() == State::Connected; }, kWaitMs)) return nullptr;
+    return peer;
+}
+
 // A reader stand-in on 127.0.0.1 and a link aimed at it, with every state change recorded.
 class TcpLinkTest : public ::testing::Test {
 protected:
@@ -41,14 +55,7 @@ protected:
     }
 
     // Connects the link and gives back the reader's end of the connection.
-    QTcpSocket* connectLink()
-    {
-        m_link->connectTo(QStringLiteral("127.0.0.1"));
-        if (!QTest::qWaitFor([this] { return m_server.hasPendingConnections(); }, kWaitMs)) return nullptr;
-        QTcpSocket* peer = m_server.nextPendingConnection();
-        if (!QTest::qWaitFor([this] { return m_link->state() == State::Connected; }, kWaitMs)) return nullptr;
-        return peer;
-    }
+    QTcpSocket* connectLink() { return ConnectTo(*m_link, m_server); }
 
     // Each change starts where the previous one ended and changes something.
     void expectConsistentChanges() const
@@ -236,6 +243,125 @@ TEST_F(TcpLinkTest, ReadsCutAtTheBufferSizeDeliverTheRest)
         << received.size() << " of " << sent.size() << " bytes delivered";
     EXPECT_EQ(received, sent);
     for (qsizetype size : readSizes) EXPECT_LE(size, kReadSize);
+}
+
+// A listening socket on 127.0.0.1 whose queue of connections is full: the system drops further
+// attempts without a word, as an address that does not answer does.
+class SilentListener {
+public:
+    SilentListener()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(m_listener, 0) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        for (int& filler : m_fillers) {
+            filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            (void)::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+        QTest::qWait(100);
+    }
+    ~SilentListener()
+    {
+        for (const int filler : m_fillers) ::close(filler);
+        ::close(m_listener);
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_fillers[3] = {-1, -1, -1};
+    quint16 m_port = 0;
+};
+
+struct EndCase {
+    const char* name;
+    // Brings the link to Closed in its own way; the server listens on 127.0.0.1 only.
+    std::function<void(TcpLink& link, QTcpServer& server)> end;
+    TcpLink::EndReason reason;
+};
+
+void PrintTo(const EndCase& entry, std::ostream* out) { *out << entry.name; }
+
+class TcpLinkEndTest : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(TcpLinkEndTest, ClosedStateComesWithItsReason)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    SilentListener silent;
+    ASSERT_NE(silent.port(), 0);
+    const bool silentCase = GetParam().reason == TcpLink::EndReason::TimedOut;
+    TcpLink link(silentCase ? silent.port() : server.serverPort(), nullptr, std::chrono::milliseconds(300));
+    std::vector<TcpLink::EndReason> reasons;
+    QObject::connect(&link, &TcpLink::stateChanged, [&](State, State newState) {
+        if (newState == State::Closed) reasons.push_back(link.endReason());
+    });
+
+    GetParam().end(link, server);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reasons.empty(); }, kWaitMs));
+    EXPECT_EQ(reasons, std::vector<TcpLink::EndReason>{GetParam().reason});
+    EXPECT_EQ(link.state(), State::Closed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, TcpLinkEndTest,
+    ::testing::Values(
+        EndCase{"NothingListensAtTheAddress",
+                [](TcpLink& link, QTcpServer&) { link.connectTo(QStringLiteral("127.0.0.2")); },
+                TcpLink::EndReason::Refused},
+        EndCase{"AddressDoesNotAnswer",
+                [](TcpLink& link, QTcpServer&) { link.connectTo(QStringLiteral("127.0.0.1")); },
+                TcpLink::EndReason::TimedOut},
+        EndCase{"ReaderClosesTheConnection",
+                [](TcpLink& link, QTcpServer& server) {
+                    QTcpSocket* peer = ConnectTo(link, server);
+                    ASSERT_NE(peer, nullptr);
+                    peer->close();
+                },
+                TcpLink::EndReason::ClosedByReader},
+        EndCase{"ReaderKilledMidConnection",
+                [](TcpLink& link, QTcpServer& server) {
+                    QTcpSocket* peer = ConnectTo(link, server);
+                    ASSERT_NE(peer, nullptr);
+                    peer->abort();
+                },
+                TcpLink::EndReason::ClosedByReader},
+        EndCase{"ConsoleClosesIt",
+                [](TcpLink& link, QTcpServer& server) {
+                    ASSERT_NE(ConnectTo(link, server), nullptr);
+                    link.close();
+                },
+                TcpLink::EndReason::ClosedHere}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(TcpLinkEndReasonTest, SocketErrorsNameWhatHappened)
+{
+    using enum TcpLink::EndReason;
+    struct Case {
+        QAbstractSocket::SocketError error;
+        bool wasConnected;
+        TcpLink::EndReason reason;
+    };
+    for (const Case& entry : {Case{QAbstractSocket::ConnectionRefusedError, false, Refused},
+                              Case{QAbstractSocket::NetworkError, false, Unreachable},
+                              Case{QAbstractSocket::HostNotFoundError, false, Unreachable},
+                              Case{QAbstractSocket::SocketTimeoutError, false, TimedOut},
+                              Case{QAbstractSocket::RemoteHostClosedError, true, ClosedByReader},
+                              Case{QAbstractSocket::UnknownSocketError, true, ClosedByReader},
+                              Case{QAbstractSocket::NetworkError, true, Lost},
+                              Case{QAbstractSocket::SocketResourceError, true, Lost}}) {
+        EXPECT_EQ(TcpLink::EndReasonFor(entry.error, entry.wasConnected), entry.reason)
+            << entry.error << (entry.wasConnected ? " while up" : " while trying");
+    }
 }
 
 }  // namespace
