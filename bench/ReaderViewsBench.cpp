@@ -91,7 +91,8 @@ void MeasurePlot()
         samples[i].receivedMs = kFirstMs + static_cast<std::int64_t>(i) * 5000;
         samples[i].supplyTenthsOfVolt = static_cast<std::uint8_t>(120 + random() % 11);
     }
-    StatusPlot plot("Alimentazione", "V", StatusQuantity::SupplyVoltage, samples);
+    const std::vector<std::int64_t> noLinkDowns;
+    StatusPlot plot("Alimentazione", "V", StatusQuantity::SupplyVoltage, samples, noLinkDowns);
     plot.resize(kPlotSize);
     for (const StatusSample& sample : samples) plot.add(sample);
     QImage image(kPlotSize, QImage::Format_RGB32);

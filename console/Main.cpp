@@ -730,7 +730,12 @@ void TForm1::VaComm1RxChar(qint64 count)
     for (const ReceivedFrame& frame : accepted) LogReceivedFrame(frame);
 }
 
-void TForm1::TIM_outRxTimer() { m_serialReceiver.TimeOut(); }
+void TForm1::TIM_outRxTimer()
+{
+    std::vector<ReceivedFrame> accepted;
+    m_serialReceiver.TimeOut(accepted);
+    for (const ReceivedFrame& frame : accepted) LogReceivedFrame(frame);
+}
 
 // --- TCP link ---
 

@@ -152,6 +152,4 @@ void SerialReceiver::TimeOut(std::vector<ReceivedFrame>& accepted)
     m_count = 0;
 }
 
-void SerialReceiver::TimeOut() { m_count = 0; }
-
 }  // namespace orvek

@@ -22,8 +22,6 @@ public:
     // The idle time-out passed: appends a frame that checks among the bytes held to accepted,
     // and drops the rest.
     void TimeOut(std::vector<ReceivedFrame>& accepted);
-    // The same, dropping every byte held without looking.
-    void TimeOut();
 
     // Whether the idle timer must run: (re)start it after every Feed while this is true,
     // stop it when false.
