@@ -364,8 +364,11 @@ void TForm1::CreateControls()
     m_firmwarePanel->setObjectName("firmwarePanel");
     m_firmwarePanel->setTextFormat(Qt::PlainText);
     m_firmwarePanel->setMinimumWidth(kFirmwarePanelMinimumWidth);
-    // No always-empty second panel: its room goes to the texts.
+    auto* emptyPanel = new QLabel;
+    emptyPanel->setObjectName("emptyPanel");
+    emptyPanel->setFixedWidth(100);
     HTMLStatusBar1->addWidget(m_clockPanel);
+    HTMLStatusBar1->addWidget(emptyPanel);
     HTMLStatusBar1->addWidget(m_firmwarePanel, 1);
     m_recordingPanel = new QLabel;
     m_recordingPanel->setObjectName("recordingPanel");

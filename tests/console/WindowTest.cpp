@@ -414,6 +414,13 @@ TEST_F(TcpWindowTest, StatusTextsFitAtTheSmallestSize)
         EXPECT_LE(panel->mapTo(m_window.get(), QPoint(panel->width(), 0)).x(), m_window->width()) << name;
     }
 
+    // The always-empty second panel keeps its place between the clock and the firmware.
+    const QLabel* empty = child<QLabel>("emptyPanel");
+    EXPECT_TRUE(empty->text().isEmpty());
+    EXPECT_EQ(empty->width(), 100);
+    EXPECT_LT(child<QLabel>("clockPanel")->x(), empty->x());
+    EXPECT_LT(empty->x(), firmwarePanel()->x());
+
     // A message covers the panels on the left, up to the recording panel.
     m_peer->abort();
     ASSERT_TRUE(waitFor([this] { return linkState() == "Chiuso dal lettore"; }));
