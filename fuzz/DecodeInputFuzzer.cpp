@@ -115,7 +115,7 @@ Decoded Decode(orvek::TrafficKind kind, orvek::FrameStyle style, const std::vect
         decoded.error = decoder.Feed(part, decoded.lines);
         if (decoded.error) return decoded;
     }
-    decoded.error = decoder.Finish();
+    decoded.error = decoder.Finish(decoded.lines);
     decoded.droppedAtEnd = decoder.DroppedAtEnd();
     return decoded;
 }
