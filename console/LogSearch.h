@@ -1,8 +1,8 @@
 #pragma once
 
-#include "console/FilterWorkers.h"
-#include "console/FrameIndex.h"
-#include "console/LogFilter.h"
+#include "trafficlog/FilterWorkers.h"
+#include "trafficlog/FrameIndex.h"
+#include "trafficlog/LogFilter.h"
 
 #include <QObject>
 

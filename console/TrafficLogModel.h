@@ -1,12 +1,12 @@
 #pragma once
 
-#include "console/FilterWorkers.h"
-#include "console/FrameIndex.h"
-#include "console/FrameStore.h"
-#include "console/LogFilter.h"
 #include "decoding/FramePairing.h"
 #include "protocol/Frame.h"
 #include "session/Schema.h"
+#include "trafficlog/FilterWorkers.h"
+#include "trafficlog/FrameIndex.h"
+#include "trafficlog/FrameStore.h"
+#include "trafficlog/LogFilter.h"
 
 #include <QAbstractListModel>
 #include <QElapsedTimer>
