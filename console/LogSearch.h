@@ -1,8 +1,7 @@
 #pragma once
 
-#include "trafficlog/FilterWorkers.h"
+#include "trafficlog/FilterScan.h"
 #include "trafficlog/FrameIndex.h"
-#include "trafficlog/LogFilter.h"
 
 #include <QObject>
 
@@ -34,10 +33,10 @@ public:
 
     // Frames of the classes with the text (empty: no search) are matches; starts again.
     void setCriteria(std::uint8_t classes, const std::string& text);
-    bool active() const { return !m_criteria.text.empty(); }
+    bool active() const { return !m_scan.criteria().text.empty(); }
 
     std::size_t matchCount() const { return m_matches.size(); }
-    std::size_t testedFrames() const { return m_tested; }
+    std::size_t testedFrames() const { return m_scan.tested(); }
     // Every frame logged has been tested.
     bool caughtUp() const;
 
@@ -53,16 +52,12 @@ signals:
 private:
     void scheduleSlice();
     void testSlice();
-    void stopWorkers();
     void restart();
 
     const TrafficLogModel* m_log;
-    LogFilterCriteria m_criteria;
-    LogFilter m_filter;
+    // Frames below m_scan.tested() are tested, and m_matches holds those that match.
+    FilterScan m_scan;
     FrameIndex m_matches;
-    std::size_t m_tested = 0;
-    std::unique_ptr<FilterWorkers> m_workers;
-    std::size_t m_givenToWorkers = 0;
     bool m_sliceQueued = false;
 };
 
