@@ -30,17 +30,19 @@ namespace orvek {
 //
 // Rows map to frames through one index, m_shown: the frames shown in frame order, each with
 // its one or two rows. A filter shows only some frames, each with both its lines; with none,
-// every frame is shown. The index is built by a scan of the filter over the log, in slices so
-// that the event loop keeps running over millions of frames, and it holds because:
+// every frame passes unread, so the index holds every frame as it comes and is refilled at
+// once when every frame is shown again. Otherwise a scan of the filter over the log builds
+// it in slices, so that the event loop keeps running over millions of frames. It holds
+// because:
 // - tested: every frame below m_scan.tested() has been tested, and exactly those that pass
 //   are in m_shown; a frame that comes while the scan has caught up is tested as it comes,
 //   one that comes while it has not waits for the scan;
 // - with the workers: a text search catching up gives frames from m_scan.tested() on to worker
 //   threads, which decode them; they reach m_shown only as their results are taken back in
 //   order, and the workers stop before the bytes they read are freed;
-// - inserted: the views know the rows below m_insertedRows, never more than m_shown's; the
-//   rest are inserted at the next flush. A reset (a new filter, all lines folded or unfolded,
-//   clear) sets m_insertedRows again.
+// - inserted: the views know the rows below m_insertedRows, at most m_shown.rowCount(); the
+//   rest are inserted at the next flush. A reset (a new filter, every line folded or unfolded,
+//   clear) sets it to m_shown.rowCount().
 class TrafficLogModel : public QAbstractListModel {
     Q_OBJECT
 public:
