@@ -3,7 +3,8 @@
 // filters (a class of frames; a transponder ID in the frame's text, both lines of a frame kept
 // together), each the fastest of three runs. Prints time, heap per frame of the log, the
 // longest wait of the event loop, the paint time of one filtered screen at 1,000 frames and at
-// N, and the time F3 takes to find nothing in N frames.
+// N, the wait while every frame is shown again, and the time F3 takes to find nothing in N
+// frames.
 #include "console/LogSearch.h"
 #include "console/TrafficLogModel.h"
 #include "console/TrafficLogView.h"
@@ -241,7 +242,11 @@ int Main(std::int64_t frames)
     Print(("own index, text \"" + kTransponder + "\"").c_str(), ownText);
     OwnFilter(model, passings);
     const double paintLarge = PaintMs(model);
+    // "Tutti i frame": every frame back in the index at once, the event loop waiting meanwhile.
+    QElapsedTimer showAll;
+    showAll.start();
     model.setFilter({});
+    std::printf("every frame shown again: %.1f ms\n", showAll.nsecsElapsed() / 1e6);
     // F3 with a text that no frame holds: the workers test every frame while the event loop
     // runs, and F3 answers "non trovato" once they have; after that F3 is a lookup.
     {

@@ -2,6 +2,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/CommandRequest.h"
+#include "cli/ExportFilter.h"
 #include "cli/FrameText.h"
 #include "cli/LinkCommands.h"
 #include "cli/PassingsCommand.h"
@@ -74,7 +75,8 @@ orvek monitor (--tcp HOST[:PORT] | --serial PATH) [--count N] [--for SECONDS]
     Exit status: 0 when stopped by --count or --for, 1 when the link closed.
     --record FILE writes a new session file holding exactly the frames printed.
 
-orvek export FILE [--format text|csv|markup]
+orvek export FILE [--format text|csv|markup] [--only KIND[,KIND...] | --replies]
+                  [--find TEXT]
     Prints a session file (the console's or one written with --record).
     text (the default): the lines of each frame as the console's log shows them, tags
     removed, the decoded line indented under its frame line, time stamps in ISO 8601
@@ -82,6 +84,14 @@ orvek export FILE [--format text|csv|markup]
     dump, checksum verdict, decoded line), ';'-separated and quoted, UTF-8 with a
     byte-order mark, as spreadsheets set to Italian open it in columns. markup: for each
     received frame in order, the line that decode --markup prints for it.
+    The console log's filters choose the frames printed, as its window shows them:
+    --only prints the frames of the kinds listed (its "Mostra" menu): sent (commands
+    sent), replies, passings (80, 90), status (81), other-reports (83, 85), errors
+    (255), bad-checksums (received frames whose checksum field is not their sum) and
+    not-sent (commands the link did not take). --replies is --only replies ("Solo
+    risposte"). --find TEXT prints only the frames whose hexadecimal dump or decoded
+    line holds TEXT, ASCII letters in either case (the find bar with "Solo
+    corrispondenze").
     A file that is not a session of a version this program reads is refused.
 
 orvek passings FILE [--csv | --gaps]
@@ -248,7 +258,8 @@ int RunEncode(std::span<const std::string> args, ToolStreams& io)
 
 int RunExport(std::span<const std::string> args, ToolStreams& io)
 {
-    static constexpr std::array<OptionRule, 1> kOptions{{{"--format", true}}};
+    static constexpr std::array<OptionRule, 4> kOptions{
+        {{"--format", true}, {"--only", true}, {"--replies", false}, {"--find", true}}};
     static constexpr std::size_t kSlice = 4096;
     auto parsed = ParseArguments(args, kOptions);
     if (const auto* error = std::get_if<std::string>(&parsed)) return Fail(io, "export", *error);
@@ -257,6 +268,9 @@ int RunExport(std::span<const std::string> args, ToolStreams& io)
     const std::string format = options.Value("--format").value_or("text");
     if (format != "text" && format != "csv" && format != "markup")
         return Fail(io, "export", "bad --format '" + format + "': expected text, csv or markup");
+    const auto criteria = ExportFilterCriteria(options);
+    if (const auto* error = std::get_if<std::string>(&criteria)) return Fail(io, "export", *error);
+    LogFilter filter(std::get<LogFilterCriteria>(criteria));
 
     const std::string& path = options.positional[0];
     Result<SessionReader> reader = SessionReader::Open(path);
@@ -264,6 +278,7 @@ int RunExport(std::span<const std::string> args, ToolStreams& io)
     const ExportFormat exportFormat = format == "csv" ? ExportFormat::Csv : ExportFormat::Text;
     std::string out = format == "markup" ? std::string() : ExportHeader(exportFormat);
     const auto write = [&](const StoredFrame& frame) {
+        if (!ShowsStoredFrame(filter, frame)) return;
         if (format != "markup") {
             AppendExport(exportFormat, frame, out);
         } else if (frame.direction == Direction::Received) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/LogFilter.h"
+#include "trafficlog/LogFilter.h"
 
 #include <QList>
 #include <QWidget>

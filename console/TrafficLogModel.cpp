@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 // One slice of filtering keeps the event loop waiting at most this long.
 constexpr auto kFilterSlice = 20ms;
-constexpr std::size_t kFramesBetweenClockReads = 2048;
+
 // Code, reader ID and payload: everything between the start byte and the checksum field.
 std::uint32_t SumOf(std::span<const std::uint8_t> frame)
 {
@@ -76,12 +76,10 @@ void TrafficLogModel::append(std::int64_t msecsSinceEpoch, std::span<const std::
                              FrameDirection direction)
 {
     const std::uint32_t number = m_store.append(msecsSinceEpoch, frame, ClassifyFrame(direction, frame));
-    m_firstRow.push_back(static_cast<std::uint32_t>(m_rowCount));
-    m_rowCount += rowsOf(number);
     if (direction == FrameDirection::Sent && frame.size() > 1) m_pairing.AddSent(number, msecsSinceEpoch, frame[1]);
     if (direction == FrameDirection::Received) m_pairing.AddReceived(number, msecsSinceEpoch, frame);
-    // A filter that has caught up tests each new frame once, as it comes.
-    if (showsEverything() || m_tested == number) testFrames(m_store.size());
+    if (m_scan.tested() == number)
+        m_scan.testHere(m_store, m_store.size(), [this](std::uint32_t shown) { show(shown); });
     if (!m_flushQueued) {
         m_flushQueued = true;
         const auto since =
@@ -93,21 +91,11 @@ void TrafficLogModel::append(std::int64_t msecsSinceEpoch, std::span<const std::
     }
 }
 
-void TrafficLogModel::testFrames(std::size_t until)
-{
-    if (!showsEverything()) {
-        for (std::size_t frame = m_tested; frame < until; ++frame) {
-            if (m_filter.passes(m_store, frame)) m_index.append(static_cast<std::uint32_t>(frame), rowsOf(frame));
-        }
-    }
-    m_tested = until;
-}
-
 void TrafficLogModel::flush()
 {
     m_flushQueued = false;
     m_sinceFlush.start();
-    const int rows = showsEverything() ? m_rowCount : m_index.rowCount();
+    const int rows = m_shown.rowCount();
     // Frames that a filter hides change the counts all the same.
     const bool newFrames = m_announcedFrames != m_store.size();
     m_announcedFrames = m_store.size();
@@ -125,15 +113,12 @@ void TrafficLogModel::clear()
 {
     if (m_store.size() == 0) return;
     beginResetModel();
-    m_workers.reset();  // before the bytes they read go
+    m_scan.restart();  // its workers stop before the bytes they read go
     m_store.clear();
-    m_firstRow.clear();
     m_pairing.Clear();
-    m_index.clear();
-    m_tested = 0;
+    m_shown.clear();
     // The link stays what it is for the frames still to come.
     if (!m_linkRuns.empty()) m_linkRuns = {{0, m_linkRuns.back().second}};
-    m_rowCount = 0;
     m_insertedRows = 0;
     m_announcedFrames = 0;
     endResetModel();
@@ -154,13 +139,7 @@ void TrafficLogModel::setExpanded(int row, bool expanded)
     else
         beginRemoveRows({}, childRow, childRow);
     m_store.setCollapsed(frame, !expanded);
-    for (std::size_t later = frame + 1; later < m_firstRow.size(); ++later)
-        m_firstRow[later] = static_cast<std::uint32_t>(static_cast<int>(m_firstRow[later]) + change);
-    m_rowCount += change;
-    if (!showsEverything()) {
-        const std::size_t position = m_index.lowerBound(static_cast<std::uint32_t>(frame));
-        m_index.setRows(position, expanded ? 2 : 1);
-    }
+    m_shown.setRows(m_shown.lowerBound(static_cast<std::uint32_t>(frame)), expanded ? 2 : 1);
     m_insertedRows += change;
     if (expanded)
         endInsertRows();
@@ -172,29 +151,25 @@ void TrafficLogModel::setAllExpanded(bool expanded)
 {
     if (m_store.size() == 0) return;
     beginResetModel();
-    int row = 0;
-    for (std::size_t frame = 0; frame < m_store.size(); ++frame) {
+    for (std::size_t frame = 0; frame < m_store.size(); ++frame)
         m_store.setCollapsed(frame, frameKind(frame) == Kind::Received && !expanded);
-        m_firstRow[frame] = static_cast<std::uint32_t>(row);
-        row += rowsOf(frame);
-    }
-    m_rowCount = row;
-    m_index.recount([this](std::size_t frame) { return rowsOf(frame); });
+    // rowsOf without reading each frame's record again.
+    const int receivedRows = expanded ? 2 : 1;
+    m_shown.recount([&](std::size_t frame) { return frameKind(frame) == Kind::Received ? receivedRows : 1; });
     // Frames the filter has not reached yet are counted when it does.
-    m_insertedRows = showsEverything() ? m_rowCount : m_index.rowCount();
+    m_insertedRows = m_shown.rowCount();
     endResetModel();
 }
 
 void TrafficLogModel::setFilter(const LogFilterCriteria& criteria)
 {
-    if (criteria == m_filter.criteria()) return;
+    if (criteria == m_scan.criteria()) return;
     beginResetModel();
-    m_workers.reset();
-    m_filter = LogFilter(criteria);
-    m_index.clear();
-    m_tested = 0;
-    testFrames(showsEverything() ? m_store.size() : 0);
-    m_insertedRows = showsEverything() ? m_rowCount : 0;
+    m_scan = FilterScan(criteria);
+    m_shown.clear();
+    // Showing every frame takes no testing: the index is whole at once.
+    if (criteria.showsEverything()) m_scan.finish(m_store, [this](std::uint32_t frame) { show(frame); });
+    m_insertedRows = m_shown.rowCount();
     endResetModel();
     emit countsChanged();
     if (filtering() && !m_sliceQueued) {
@@ -207,65 +182,23 @@ void TrafficLogModel::filterSlice()
 {
     m_sliceQueued = false;
     if (!filtering()) return;
-    QElapsedTimer clock;
-    clock.start();
-    const auto sliceLeft = [&] {
-        return std::chrono::nanoseconds(kFilterSlice) - std::chrono::nanoseconds(clock.nsecsElapsed());
-    };
-    if (searchesText()) {
-        if (!m_workers) {
-            m_workers = std::make_unique<FilterWorkers>(m_filter.criteria());
-            m_givenToWorkers = m_tested;
-        }
-        while (filtering() && sliceLeft() > 0ns) {
-            m_workers->feed(m_givenToWorkers, m_store.size(),
-                            [this](std::size_t first, std::size_t end) { return workerFrames(first, end); });
-            auto result = m_workers->takeOldest(sliceLeft());
-            if (!result) break;
-            takeWorkerResult(std::move(*result));
-        }
-        if (!filtering()) m_workers.reset();
-    } else {
-        while (m_tested < m_store.size() && sliceLeft() > 0ns)
-            testFrames(std::min(m_store.size(), m_tested + kFramesBetweenClockReads));
-    }
+    m_scan.testFor(m_store, kFilterSlice, [this](std::uint32_t frame) { show(frame); });
     flush();
-    emit filterProgress(m_tested, m_store.size());
+    emit filterProgress(m_scan.tested(), m_store.size());
     if (filtering()) {
         m_sliceQueued = true;
         QMetaObject::invokeMethod(this, &TrafficLogModel::filterSlice, Qt::QueuedConnection);
     }
 }
 
-std::vector<FilterWorkers::Frame> TrafficLogModel::workerFrames(std::size_t first, std::size_t end) const
-{
-    std::vector<FilterWorkers::Frame> frames;
-    frames.reserve(end - first);
-    for (std::size_t frame = first; frame < end; ++frame) {
-        const auto bytes = m_store.bytes(frame);
-        frames.push_back({bytes.data(), static_cast<std::uint32_t>(bytes.size()), m_store.frameClass(frame)});
-    }
-    return frames;
-}
-
-void TrafficLogModel::takeWorkerResult(FilterWorkers::Result result)
-{
-    for (const std::uint32_t frame : result.passed) m_index.append(frame, rowsOf(frame));
-    m_tested = result.end;
-}
-
 void TrafficLogModel::finishFiltering()
 {
-    if (m_workers) {
-        while (auto result = m_workers->takeOldest(std::chrono::hours(1))) takeWorkerResult(std::move(*result));
-        m_workers.reset();
-    }
-    testFrames(m_store.size());
+    m_scan.finish(m_store, [this](std::uint32_t frame) { show(frame); });
     flush();
-    emit filterProgress(m_tested, m_store.size());
+    emit filterProgress(m_scan.tested(), m_store.size());
 }
 
-std::size_t TrafficLogModel::shownFrameCount() const { return showsEverything() ? m_store.size() : m_index.size(); }
+std::size_t TrafficLogModel::shownFrameCount() const { return m_shown.size(); }
 
 TrafficLogModel::Kind TrafficLogModel::frameKind(std::size_t frame) const
 {
@@ -275,53 +208,28 @@ TrafficLogModel::Kind TrafficLogModel::frameKind(std::size_t frame) const
     return Kind::Received;
 }
 
-std::size_t TrafficLogModel::frameOfRow(int row) const
-{
-    if (!showsEverything()) return m_index.frameAt(m_index.positionOfRow(row));
-    std::size_t low = 0;
-    std::size_t high = m_firstRow.size();
-    // The last frame whose first row is at or before row.
-    while (high - low > 1) {
-        const std::size_t middle = (low + high) / 2;
-        if (static_cast<int>(m_firstRow[middle]) <= row)
-            low = middle;
-        else
-            high = middle;
-    }
-    return low;
-}
+std::size_t TrafficLogModel::frameOfRow(int row) const { return m_shown.frameAt(m_shown.positionOfRow(row)); }
 
 int TrafficLogModel::firstRowOfFrame(std::size_t frame) const
 {
     if (m_insertedRows == 0) return 0;
     int row = m_insertedRows - 1;
-    if (showsEverything()) {
-        if (frame < m_firstRow.size()) row = std::min(row, firstRowOf(frame));
-    } else {
-        const std::size_t position = m_index.lowerBound(static_cast<std::uint32_t>(frame));
-        if (position < m_index.size()) row = std::min(row, m_index.firstRowOf(position));
-    }
+    const std::size_t position = m_shown.lowerBound(static_cast<std::uint32_t>(frame));
+    if (position < m_shown.size()) row = std::min(row, m_shown.firstRowOf(position));
     return row;
 }
 
 std::optional<int> TrafficLogModel::rowOfFrame(std::size_t frame) const
 {
     if (frame >= m_store.size()) return std::nullopt;
-    std::optional<int> row;
-    if (showsEverything()) {
-        row = firstRowOf(frame);
-    } else {
-        const std::size_t position = m_index.lowerBound(static_cast<std::uint32_t>(frame));
-        if (position < m_index.size() && m_index.frameAt(position) == frame) row = m_index.firstRowOf(position);
-    }
-    if (row && *row >= m_insertedRows) return std::nullopt;
+    const std::size_t position = m_shown.lowerBound(static_cast<std::uint32_t>(frame));
+    if (position == m_shown.size() || m_shown.frameAt(position) != frame) return std::nullopt;
+    const int row = m_shown.firstRowOf(position);
+    if (row >= m_insertedRows) return std::nullopt;
     return row;
 }
 
-std::size_t TrafficLogModel::memoryBytes() const
-{
-    return m_store.memoryBytes() + m_firstRow.capacityBytes() + m_index.memoryBytes();
-}
+std::size_t TrafficLogModel::memoryBytes() const { return m_store.memoryBytes() + m_shown.memoryBytes(); }
 
 int TrafficLogModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_insertedRows; }
 
@@ -329,16 +237,9 @@ QVariant TrafficLogModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     const int row = index.row();
-    std::size_t frame = 0;
-    int level = 0;
-    if (showsEverything()) {
-        frame = frameOfRow(row);
-        level = row - firstRowOf(frame);
-    } else {
-        const std::size_t position = m_index.positionOfRow(row);
-        frame = m_index.frameAt(position);
-        level = row - m_index.firstRowOf(position);
-    }
+    const std::size_t position = m_shown.positionOfRow(row);
+    const std::size_t frame = m_shown.frameAt(position);
+    const int level = row - m_shown.firstRowOf(position);
     switch (role) {
         case Qt::DisplayRole:
             return QString::fromStdString(lineText(frame, level));

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "console/FilterWorkers.h"
-#include "console/FrameIndex.h"
-#include "console/FrameStore.h"
-#include "console/LogFilter.h"
 #include "decoding/FramePairing.h"
 #include "protocol/Frame.h"
 #include "session/Schema.h"
+#include "trafficlog/FilterScan.h"
+#include "trafficlog/FrameIndex.h"
+#include "trafficlog/FrameStore.h"
 
 #include <QAbstractListModel>
 #include <QElapsedTimer>
@@ -26,13 +25,24 @@ namespace orvek {
 // time stamp, class) and makes the markup text of a line only when it is asked for. Appended
 // lines are queued and inserted at the next event-loop turn, or, while they keep coming, at
 // most every kInsertInterval: at a serial line's rate one insertion (and one repaint) serves
-// many frames. A received frame's decoded line can
-// be collapsed away (one bit per frame); lines arrive expanded.
+// many frames. A received frame's decoded line can be collapsed away (one bit per frame);
+// lines arrive expanded.
 //
-// A filter shows only some frames, each with both its lines: the frames shown are an index
-// of frame numbers, extended as frames arrive and rebuilt in slices after the filter changes,
-// so that the event loop keeps running over millions of frames. A text search, which decodes
-// every frame, is rebuilt by worker threads while the event loop takes their results in order.
+// Rows map to frames through one index, m_shown: the frames shown in frame order, each with
+// its one or two rows. A filter shows only some frames, each with both its lines; with none,
+// every frame passes unread, so the index holds every frame as it comes and is refilled at
+// once when every frame is shown again. Otherwise a scan of the filter over the log builds
+// it in slices, so that the event loop keeps running over millions of frames. It holds
+// because:
+// - tested: every frame below m_scan.tested() has been tested, and exactly those that pass
+//   are in m_shown; a frame that comes while the scan has caught up is tested as it comes,
+//   one that comes while it has not waits for the scan;
+// - with the workers: a text search catching up gives frames from m_scan.tested() on to worker
+//   threads, which decode them; they reach m_shown only as their results are taken back in
+//   order, and the workers stop before the bytes they read are freed;
+// - inserted: the views know the rows below m_insertedRows, at most m_shown.rowCount(); the
+//   rest are inserted at the next flush. A reset (a new filter, every line folded or unfolded,
+//   clear) sets it to m_shown.rowCount().
 class TrafficLogModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -71,11 +81,11 @@ public:
 
     // Filtering. Setting criteria resets the rows and starts testing every frame again.
     void setFilter(const LogFilterCriteria& criteria);
-    const LogFilterCriteria& filter() const { return m_filter.criteria(); }
+    const LogFilterCriteria& filter() const { return m_scan.criteria(); }
     // Frames shown so far (all frames when nothing is filtered), queued ones included.
     std::size_t shownFrameCount() const;
     // Whether frames logged before the filter changed are still being tested.
-    bool filtering() const { return m_tested < m_store.size() && !m_filter.criteria().showsEverything(); }
+    bool filtering() const { return m_scan.tested() < m_store.size(); }
     // Tests every frame not yet tested, without returning to the event loop.
     void finishFiltering();
 
@@ -86,6 +96,9 @@ public:
     int firstRowOfFrame(std::size_t frame) const;
     // The row of a frame's first line; nullopt when the filter hides it.
     std::optional<int> rowOfFrame(std::size_t frame) const;
+    // Every frame logged, queued ones included; their bytes stay where they are until the log
+    // is cleared (modelAboutToBeReset comes first).
+    const FrameStore& frames() const { return m_store; }
     std::span<const std::uint8_t> frameBytes(std::size_t frame) const { return m_store.bytes(frame); }
     std::int64_t frameMsecs(std::size_t frame) const { return m_store.msecs(frame); }
     std::uint8_t frameClass(std::size_t frame) const { return m_store.frameClass(frame); }
@@ -94,10 +107,6 @@ public:
     {
         return m_pairing.Find(static_cast<std::uint32_t>(frame), nowMsecs);
     }
-    // Frames [first, end) as the filter workers read them; their bytes stay valid until the log
-    // is cleared (modelAboutToBeReset comes first).
-    std::vector<FilterWorkers::Frame> workerFrames(std::size_t first, std::size_t end) const;
-
     // Heap held by the records, bytes and the index.
     std::size_t memoryBytes() const;
 
@@ -112,33 +121,23 @@ signals:
 
 private:
     void append(std::int64_t msecsSinceEpoch, std::span<const std::uint8_t> frame, FrameDirection direction);
-    void testFrames(std::size_t until);
     void filterSlice();
-    bool searchesText() const { return m_filter.criteria().onlyMatches && !m_filter.criteria().text.empty(); }
-    void takeWorkerResult(FilterWorkers::Result result);
-    bool showsEverything() const { return m_filter.criteria().showsEverything(); }
+    // Adds a frame that passed the filter to the index.
+    void show(std::uint32_t frame) { m_shown.append(frame, rowsOf(frame)); }
     int rowsOf(std::size_t frame) const
     {
         return frameKind(frame) == Kind::Received && !m_store.collapsed(frame) ? 2 : 1;
     }
-    int firstRowOf(std::size_t frame) const { return static_cast<int>(m_firstRow[frame]); }
     std::string timeStamp(std::int64_t msecsSinceEpoch) const;
     std::string lineText(std::size_t frame, int level) const;
 
     FrameStore m_store;
     // (first frame, link), in frame order; the last one holds for frames still to come.
     std::vector<std::pair<std::size_t, LinkKind>> m_linkRuns;
-    ChunkedArray<std::uint32_t> m_firstRow;  // every frame's first row when nothing is filtered
     FramePairing m_pairing;
-    LogFilter m_filter;
-    FrameIndex m_index;        // the frames shown while filtering
-    std::size_t m_tested = 0;  // frames the filter has tested
-    // While a text search catches up: the workers, and the frames given to them so far.
-    std::unique_ptr<FilterWorkers> m_workers;
-    std::size_t m_givenToWorkers = 0;
-
-    int m_rowCount = 0;                 // rows of every frame logged, queued ones included
-    int m_insertedRows = 0;             // rows the views have been told about
+    FilterScan m_scan;
+    FrameIndex m_shown;
+    int m_insertedRows = 0;
     std::size_t m_announcedFrames = 0;  // frames logged when countsChanged was last emitted
     bool m_flushQueued = false;
     QElapsedTimer m_sinceFlush;

@@ -1,10 +1,10 @@
-#include "console/FilterWorkers.h"
 #include "console/LogSearch.h"
 #include "console/Markup.h"
 #include "console/TrafficLogModel.h"
 #include "decoding/DecodeFrame.h"
 #include "decoding/FrameClass.h"
 #include "protocol/LogLines.h"
+#include "tests/trafficlog/RandomLog.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -31,82 +30,19 @@ namespace {
 constexpr int kWaitMs = 5000;
 
 using namespace frame_class;
-using Bytes = std::vector<std::uint8_t>;
-
-struct LoggedFrame {
-    TrafficLogModel::Kind kind;
-    Bytes bytes;
-};
-
-Bytes Frame(std::uint8_t code, Bytes payload, bool goodChecksum)
-{
-    std::uint32_t sum = code + 1u;
-    for (const auto byte : payload) sum += byte;
-    if (!goodChecksum) sum ^= 0x10;
-    Bytes frame;
-    frame.reserve(payload.size() + 9);
-    for (const std::uint8_t byte : {std::uint8_t{0x00}, code, std::uint8_t{0x01}}) frame.push_back(byte);
-    for (const std::uint8_t byte : payload) frame.push_back(byte);
-    for (const int shift : {24, 16, 8, 0}) frame.push_back(static_cast<std::uint8_t>(sum >> shift));
-    frame.push_back(0x0D);
-    frame.push_back(0x0A);
-    return frame;
-}
-
-// A log of passings from a few transponders, status reports, commands and their replies,
-// error replies, contact reports, some with bad checksums.
-std::vector<LoggedFrame> RandomLog(unsigned seed, int count)
-{
-    std::mt19937 random(seed);
-    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    const std::uint32_t transponders[] = {123456, 7001, 5000017, 42};
-    std::vector<LoggedFrame> log;
-    for (int i = 0; i < count; ++i) {
-        const bool good = pick(10) != 0;
-        switch (pick(8)) {
-            case 0:
-            case 1:
-            case 2: {
-                const std::uint32_t id = transponders[pick(4)];
-                Bytes payload{
-                    26, 3, 4, 10, 11, static_cast<std::uint8_t>(pick(60)), 0, 0, 0, static_cast<std::uint8_t>(i)};
-                for (const int shift : {24, 16, 8, 0}) payload.push_back(static_cast<std::uint8_t>(id >> shift));
-                for (const std::uint8_t byte : {0, 0, 1, 2, 0, 5, 0, 0, 0}) payload.push_back(byte);
-                log.push_back({TrafficLogModel::Kind::Received, Frame(pick(2) ? 80 : 90, payload, good)});
-                break;
-            }
-            case 3:
-                log.push_back({TrafficLogModel::Kind::Received,
-                               Frame(81, {26, 3, 4, 10, 11, 12, 0, 0, 0, 1, 3, 45, 0, 20, 126, 0, 23, 1}, good)});
-                break;
-            case 4:
-                log.push_back({pick(4) ? TrafficLogModel::Kind::Sent : TrafficLogModel::Kind::NotSent,
-                               Frame(static_cast<std::uint8_t>(1 + pick(20)), {}, true)});
-                break;
-            case 5:
-                log.push_back(
-                    {TrafficLogModel::Kind::Received, Frame(133, {26, 3, 4, 2, 10, 11, 12, 0, 0, 0, 0}, good)});
-                break;
-            case 6:
-                log.push_back(
-                    {TrafficLogModel::Kind::Received, Frame(255, {4, static_cast<std::uint8_t>(pick(7)), 0}, good)});
-                break;
-            default:
-                log.push_back({TrafficLogModel::Kind::Received, Frame(pick(2) ? 83 : 85, {0, 0, 0x1B, 0x59}, good)});
-                break;
-        }
-    }
-    return log;
-}
+using test::Bytes;
+using test::Frame;
+using test::LoggedFrame;
+using test::RandomLog;
 
 void Append(TrafficLogModel& model, const LoggedFrame& frame, std::int64_t msecs)
 {
-    if (frame.kind == TrafficLogModel::Kind::Received) {
+    if (frame.kind == FrameDirection::Received) {
         ReceivedFrame received;
         received.bytes = frame.bytes;
         model.appendReceived(msecs, received);
     } else {
-        model.appendSent(msecs, frame.bytes, frame.kind == TrafficLogModel::Kind::Sent);
+        model.appendSent(msecs, frame.bytes, frame.kind == FrameDirection::Sent);
     }
 }
 
@@ -114,10 +50,10 @@ void Append(TrafficLogModel& model, const LoggedFrame& frame, std::int64_t msecs
 bool Passes(const LoggedFrame& frame, const LogFilterCriteria& criteria)
 {
     std::uint8_t frameClass = 0;
-    if (frame.kind == TrafficLogModel::Kind::Sent) frameClass = kSent;
-    if (frame.kind == TrafficLogModel::Kind::NotSent) frameClass = kNotSent;
+    if (frame.kind == FrameDirection::Sent) frameClass = kSent;
+    if (frame.kind == FrameDirection::NotSent) frameClass = kNotSent;
     const std::uint8_t code = frame.bytes[1];
-    if (frame.kind == TrafficLogModel::Kind::Received) {
+    if (frame.kind == FrameDirection::Received) {
         if (code == 80 || code == 90)
             frameClass = kPassing;
         else if (code == 81)
@@ -134,7 +70,7 @@ bool Passes(const LoggedFrame& frame, const LogFilterCriteria& criteria)
     if ((frameClass & criteria.classes) == 0) return false;
     if (!criteria.onlyMatches || criteria.text.empty()) return true;
     QString text = QString::fromStdString(HexDump(frame.bytes));
-    if (frame.kind == TrafficLogModel::Kind::Received)
+    if (frame.kind == FrameDirection::Received)
         text += u'\n' + MarkupPlainText(QString::fromStdString(DecodeFrame(frame.bytes).line));
     return text.contains(QString::fromStdString(criteria.text), Qt::CaseInsensitive);
 }
@@ -299,59 +235,6 @@ TEST(LogFilterModelTest, TextSearchOverManyBatchesKeepsUpWithTheLog)
     EXPECT_EQ(ShownFrames(model), Expected(log, 20'000, errors));
 }
 
-// Results come back batch by batch in the order given, whichever worker ends first; and the
-// workers stop with batches still waiting, once those under way are done.
-TEST(FilterWorkersTest, ResultsComeBackInOrderAndStoppingLeavesTheRest)
-{
-    const auto log = RandomLog(23, 40'000);
-    FrameStore store;
-    for (const LoggedFrame& frame : log) {
-        const FrameDirection direction = frame.kind == TrafficLogModel::Kind::Received ? FrameDirection::Received
-                                         : frame.kind == TrafficLogModel::Kind::Sent   ? FrameDirection::Sent
-                                                                                       : FrameDirection::NotSent;
-        store.append(0, frame.bytes, ClassifyFrame(direction, frame.bytes));
-    }
-    const LogFilterCriteria criteria{kPassing | kReply, "7001", true};
-    LogFilter one(criteria);
-    std::vector<std::uint32_t> expected;
-    for (std::size_t i = 0; i < store.size(); ++i) {
-        if (one.passes(store, i)) expected.push_back(static_cast<std::uint32_t>(i));
-    }
-    ASSERT_FALSE(expected.empty());
-
-    constexpr std::size_t kBatch = 1'000;
-    const auto submitAll = [&](FilterWorkers& workers) {
-        for (std::size_t first = 0; first < store.size(); first += kBatch) {
-            std::vector<FilterWorkers::Frame> frames;
-            for (std::size_t i = first; i < std::min(store.size(), first + kBatch); ++i) {
-                const auto bytes = store.bytes(i);
-                frames.push_back({bytes.data(), static_cast<std::uint32_t>(bytes.size()), store.frameClass(i)});
-            }
-            workers.submit(static_cast<std::uint32_t>(first), std::move(frames));
-        }
-    };
-    {
-        FilterWorkers workers(criteria, 3);
-        submitAll(workers);
-        std::vector<std::uint32_t> passed;
-        std::size_t end = 0;
-        while (auto result = workers.takeOldest(std::chrono::minutes(1))) {
-            EXPECT_EQ(result->end, std::min(store.size(), end + kBatch));
-            end = result->end;
-            passed.insert(passed.end(), result->passed.begin(), result->passed.end());
-        }
-        EXPECT_EQ(end, store.size());
-        EXPECT_EQ(passed, expected);
-        EXPECT_EQ(workers.pending(), 0u);
-    }
-    {
-        FilterWorkers workers(criteria, 2);
-        submitAll(workers);
-        ASSERT_TRUE(workers.takeOldest(std::chrono::minutes(1)).has_value());
-        EXPECT_GT(workers.pending(), 0u);
-    }  // must return, not wait for every batch or read a batch that is gone
-}
-
 // Folding decoded lines while a filter is on keeps every shown frame's lines together.
 TEST(LogFilterModelTest, CollapsingUnderAFilterKeepsFramesAndTheirLines)
 {
@@ -383,7 +266,7 @@ TEST(LogFilterModelTest, HiddenFramesStillChangeTheCounts)
     TrafficLogModel model;
     model.setFilter(Only(kReply));
     QSignalSpy counts(&model, &TrafficLogModel::countsChanged);
-    Append(model, {TrafficLogModel::Kind::Received, Frame(81, Bytes(18, 0), true)}, 0);
+    Append(model, {FrameDirection::Received, Frame(81, Bytes(18, 0), true)}, 0);
     model.flush();
     EXPECT_EQ(counts.count(), 1);
     EXPECT_EQ(model.rowCount(), 0);
@@ -444,10 +327,10 @@ TEST(LogSearchTest, AnswersOnceTheFramesItDependsOnAreTested)
 {
     constexpr std::size_t kFrames = 20'000;
     const std::size_t matches[] = {9'000, 15'000};
-    const LoggedFrame status{TrafficLogModel::Kind::Received,
+    const LoggedFrame status{FrameDirection::Received,
                              Frame(81, {26, 3, 4, 10, 11, 12, 0, 0, 0, 1, 3, 45, 0, 20, 126, 0, 23, 1}, true)};
     const LoggedFrame passing{
-        TrafficLogModel::Kind::Received,
+        FrameDirection::Received,
         Frame(80, {26, 3, 4, 10, 11, 12, 0, 0, 0, 7, 0, 1, 0xE2, 0x40, 0, 0, 1, 2, 0, 5, 0, 0, 0}, true)};
     TrafficLogModel model;
     for (std::size_t i = 0; i < kFrames; ++i) {

@@ -1,4 +1,4 @@
-#include "console/LogFilter.h"
+#include "trafficlog/LogFilter.h"
 
 #include <algorithm>
 #include <cstring>

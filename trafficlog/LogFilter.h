@@ -1,8 +1,8 @@
 #pragma once
 
-#include "console/FrameStore.h"
 #include "decoding/DecodeFrame.h"
 #include "decoding/FrameClass.h"
+#include "trafficlog/FrameStore.h"
 
 #include <cstdint>
 #include <span>

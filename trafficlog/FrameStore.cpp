@@ -1,4 +1,4 @@
-#include "console/FrameStore.h"
+#include "trafficlog/FrameStore.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "console/FilterWorkers.h"
+#include "trafficlog/FilterWorkers.h"
 
 #include <algorithm>
 

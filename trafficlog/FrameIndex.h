@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/ChunkedArray.h"
+#include "trafficlog/ChunkedArray.h"
 
 #include <cstddef>
 #include <cstdint>

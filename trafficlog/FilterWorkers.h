@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/LogFilter.h"
+#include "trafficlog/LogFilter.h"
 
 #include <chrono>
 #include <condition_variable>

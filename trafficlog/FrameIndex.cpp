@@ -1,4 +1,4 @@
-#include "console/FrameIndex.h"
+#include "trafficlog/FrameIndex.h"
 
 namespace orvek {
 
