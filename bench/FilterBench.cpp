@@ -4,9 +4,9 @@
 // together), each the fastest of three runs. Prints time, heap per frame of the log, the
 // longest wait of the event loop, the paint time of one filtered screen at 1,000 frames and at
 // N, and the time F3 takes to find nothing in N frames.
-#include "console/LogSearch.h"
-#include "console/TrafficLogModel.h"
-#include "console/TrafficLogView.h"
+#include "console/log/LogSearch.h"
+#include "console/log/TrafficLogModel.h"
+#include "console/log/TrafficLogView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // Traffic log at scale: heap per frame and the time to paint one screen at the end of the
 // log, for TrafficLogModel + TrafficLogView and, beside it, a QTreeWidget holding the same
 // lines as strings.
-#include "console/TrafficLogModel.h"
-#include "console/TrafficLogView.h"
+#include "console/log/TrafficLogModel.h"
+#include "console/log/TrafficLogView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

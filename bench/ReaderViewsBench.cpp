@@ -1,8 +1,8 @@
 // The views beside the log at scale: heap per passing with 1,000,000 passings in the
 // "Transiti" model (target: at most 64 bytes each), and the time to draw a status plot of
 // 100,000 status reports (target: at most 50 ms), beside a plain line through every sample.
-#include "console/PassingsModel.h"
-#include "console/StatusPlot.h"
+#include "console/readers/PassingsModel.h"
+#include "console/readers/StatusPlot.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

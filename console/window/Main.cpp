@@ -1,0 +1,1045 @@
+#include "console/window/Main.h"
+
+#include "commands/Catalogue.h"
+#include "commands/FirmwareVersion.h"
+#include "commands/Payload.h"
+#include "console/log/FindBar.h"
+#include "console/log/LogExportDialog.h"
+#include "console/log/TrafficCounters.h"
+#include "console/log/TrafficLogModel.h"
+#include "console/log/TrafficLogPanel.h"
+#include "console/log/TrafficLogView.h"
+#include "console/readers/ReaderMonitor.h"
+#include "console/sessions/OpenFolder.h"
+#include "console/sessions/SessionRecorder.h"
+#include "console/sessions/SessionWindow.h"
+#include "console/window/AboutBox.h"
+#include "console/window/CommandDialog.h"
+#include "console/window/CommandPanel.h"
+#include "console/window/DataLabel.h"
+#include "console/window/Ipv4Address.h"
+#include "console/window/OuterPlacement.h"
+#include "console/window/PortComboBox.h"
+#include "console/window/ReaderIdEdit.h"
+#include "console/window/WindowPlacement.h"
+#include "decoding/DecodeFrame.h"
+#include "links/SerialLink.h"
+#include "protocol/Envelope.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+#ifndef ORVEK_VERSION
+#error "ORVEK_VERSION must name the program's four-part version"
+#endif
+
+namespace orvek {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kSerialIdleTimeOut = 400ms;
+constexpr auto kReconnectInterval = 2000ms;
+constexpr auto kClockInterval = 1s;
+constexpr int kStatusBarHeight = 21;
+constexpr int kCommandPanelWidth = 197;
+constexpr int kFirmwarePanelMinimumWidth = 50;
+constexpr int kYieldingPanelWidth = 40;
+constexpr int kReceiveChunk = 1000;
+constexpr auto kStatusMessageTime = 15s;
+// Text handled per data notification; the link announces the rest on the next event-loop turn,
+// so a flood never holds the window for long.
+constexpr qint64 kReceivePerNotification = 64 * 1024;
+
+const QColor kAddressConnected(0, 255, 0);
+const QColor kAddressIdle(255, 255, 255);
+const QColor kAddressWrong(255, 120, 120);
+const QColor kLinkUpColour(0, 128, 0);
+const QColor kLinkDownColour(200, 0, 0);
+
+const QString kAddressHint = QStringLiteral("Indirizzo IPv4: quattro numeri da 0 a 255 separati da punti");
+
+// The short word beside "Connetti" and the status bar's sentence for why the link ended.
+QString LinkEndWord(TcpLink::EndReason reason)
+{
+    switch (reason) {
+        case TcpLink::EndReason::Refused:
+            return QStringLiteral("Rifiutato");
+        case TcpLink::EndReason::Unreachable:
+            return QStringLiteral("Irraggiungibile");
+        case TcpLink::EndReason::TimedOut:
+            return QStringLiteral("Nessuna risposta");
+        case TcpLink::EndReason::ClosedByReader:
+            return QStringLiteral("Chiuso dal lettore");
+        case TcpLink::EndReason::Lost:
+            return QStringLiteral("Perso");
+        case TcpLink::EndReason::ClosedHere:
+            break;
+    }
+    return QStringLiteral("Non connesso");
+}
+
+QString LinkEndSentence(TcpLink::EndReason reason, const QString& target, const QString& systemText)
+{
+    // Short enough to be read whole beside the status bar's permanent panels.
+    QString sentence;
+    switch (reason) {
+        case TcpLink::EndReason::Refused:
+            sentence = QString("%1 rifiuta la connessione: nessun lettore in ascolto.").arg(target);
+            break;
+        case TcpLink::EndReason::Unreachable:
+            sentence = QString("%1 irraggiungibile (%2).").arg(target, systemText);
+            break;
+        case TcpLink::EndReason::TimedOut:
+            sentence = QString("Nessuna risposta da %1 in %2 s.")
+                           .arg(target)
+                           .arg(std::chrono::duration_cast<std::chrono::seconds>(TcpLink::kConnectTimeOut).count());
+            break;
+        case TcpLink::EndReason::ClosedByReader:
+            sentence = QString("Il lettore %1 ha chiuso il collegamento.").arg(target);
+            break;
+        case TcpLink::EndReason::Lost:
+            sentence = QString("Collegamento con %1 perso (%2).").arg(target, systemText);
+            break;
+        case TcpLink::EndReason::ClosedHere:
+            return {};
+    }
+    return sentence + QString(" Riprovo ogni %1 s.")
+                          .arg(std::chrono::duration_cast<std::chrono::seconds>(kReconnectInterval).count());
+}
+
+QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QFont WindowFont()
+{
+    QFont font;
+    font.setFamilies({"Segoe UI", QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()});
+    font.setPixelSize(12);
+    return font;
+}
+
+}  // namespace
+
+// --- building the window ---
+
+TForm1::TForm1(quint16 tcpPort, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_tcp(new TcpLink(tcpPort, this)),
+      m_serial(new SerialLink(this)),
+      m_log(new TrafficLogModel(this)),
+      m_recorder(new SessionRecorder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/sessioni",
+                                     "orvek-console " ORVEK_VERSION, this))
+{
+    setObjectName("Form1");
+    setWindowTitle("ORVEK utility for ZTB - ZTK");
+    setFont(WindowFont());
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+
+    m_placement = new OuterPlacement(this);
+    connect(m_placement, &OuterPlacement::frameSizeChanged, this, &TForm1::ApplyMinimumSize);
+    CreateActions();
+    CreateMenus();
+    CreateControls();
+    CreateTimers();
+    ConnectLinks();
+    SetTabOrder();
+
+    const QSize designSize = kDesignClientSize + QSize(0, m_menuBar->sizeHint().height());
+    resize(designSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect placement(QPoint(), designSize);
+        placement.moveCenter(screen->availableGeometry().center());
+        move(placement.topLeft());
+    }
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    // The links are destroyed after this body; their last signals must not reach a window
+    // that is half gone.
+    m_tcp->disconnect(this);
+    m_serial->disconnect(this);
+    m_recorder->disconnect(this);
+    if (m_shown) StorePlacement();
+    FormDestroy();
+}
+
+void TForm1::Anchor(QWidget* widget, const QRect& design, Qt::Edges anchors)
+{
+    widget->setGeometry(design);
+    m_anchored.push_back({widget, design, anchors});
+}
+
+void TForm1::CreateActions()
+{
+    // In CommandHandlerId order; a handler missing, misplaced or misspelt does not compile.
+    struct Binding {
+        CommandHandlerId id;
+        CommandHandler handler;
+    };
+    static constexpr Binding kHandlers[] = {
+        {CommandHandlerId::ACT_fwExecute, &TForm1::ACT_fwExecute},
+        {CommandHandlerId::ACT_setClockExecute, &TForm1::ACT_setClockExecute},
+        {CommandHandlerId::ACT_setBeepExecute, &TForm1::ACT_setBeepExecute},
+        {CommandHandlerId::ACT_6setIdExecute, &TForm1::ACT_6setIdExecute},
+        {CommandHandlerId::ACT_10rimandaPassExecute, &TForm1::ACT_10rimandaPassExecute},
+        {CommandHandlerId::ACT_13setRidondExecute, &TForm1::ACT_13setRidondExecute},
+        {CommandHandlerId::ACT_14setRilascioExecute, &TForm1::ACT_14setRilascioExecute},
+        {CommandHandlerId::ACT_16startExecute, &TForm1::ACT_16startExecute},
+        {CommandHandlerId::ACT_18paramFCExecute, &TForm1::ACT_18paramFCExecute},
+        {CommandHandlerId::ACT_19modalitaExecute, &TForm1::ACT_19modalitaExecute},
+        {CommandHandlerId::ACT_20pcbeepExecute, &TForm1::ACT_20pcbeepExecute},
+        {CommandHandlerId::ACT_51autostartExecute, &TForm1::ACT_51autostartExecute},
+        {CommandHandlerId::ACT_53setSensExecute, &TForm1::ACT_53setSensExecute},
+        {CommandHandlerId::ACT_98setHwExecute, &TForm1::ACT_98setHwExecute},
+    };
+    static_assert(std::size(kHandlers) == kCommandHandlerCount);
+    static_assert(std::ranges::all_of(kHandlers, [](const Binding& binding) {
+        return &binding - kHandlers == static_cast<std::ptrdiff_t>(binding.id);
+    }));
+
+    for (const Command& command : Catalogue()) {
+        const CommandHandler handler = kHandlers[static_cast<std::size_t>(command.handler)].handler;
+        auto* action = new QAction(ToQString(command.caption), this);
+        action->setObjectName(ToQString(command.action));
+        action->setData(command.number);
+        connect(action, &QAction::triggered, this, [this, action, handler] { (this->*handler)(action); });
+        m_actions.append(action);
+    }
+}
+
+void TForm1::CreateMenus()
+{
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setObjectName("menuBar");
+    m_fileMenu = m_menuBar->addMenu("&File");
+    m_fileMenu->setObjectName("fileMenu");
+    m_viewMenu = m_menuBar->addMenu("&Visualizza");
+    m_viewMenu->setObjectName("viewMenu");
+    m_toolsMenu = m_menuBar->addMenu("&Strumenti");
+    m_toolsMenu->setObjectName("toolsMenu");
+    m_helpMenu = m_menuBar->addMenu("&?");
+    m_helpMenu->setObjectName("helpMenu");
+
+    CreateSessionMenu();
+    QAction* quit = m_fileMenu->addAction("Esci", this, &QWidget::close);
+    quit->setObjectName("quitAction");
+    quit->setShortcut(QKeySequence::Quit);
+
+    QAction* about = m_helpMenu->addAction("Informazioni su…", this, [this] { AboutBox(this).exec(); });
+    about->setObjectName("aboutAction");
+}
+
+void TForm1::CreateControls()
+{
+    using enum Qt::Edge;
+
+    m_client = new QWidget(this);
+    m_client->setObjectName("clientArea");
+    QWidget* const client = m_client;
+
+    AdvIPEdit1 = new QLineEdit(Settings::kDefaultIpAddress, client);
+    AdvIPEdit1->setObjectName("AdvIPEdit1");
+    AdvIPEdit1->setAlignment(Qt::AlignCenter);
+    // No validator: one would drop keys and so turn what was typed into another address.
+    SetAddressBackground(kAddressIdle);
+    Anchor(AdvIPEdit1, {8, 24, 140, 23}, LeftEdge | TopEdge);
+
+    m_addressLabel = new QLabel("Indirizzo IP (port 4140)", client);
+    m_addressLabel->setBuddy(AdvIPEdit1);
+    Anchor(m_addressLabel, {8, 7, 148, 15}, LeftEdge | TopEdge);
+
+    CHB_rete = new QCheckBox("Connetti", client);
+    CHB_rete->setObjectName("CHB_rete");
+    Anchor(CHB_rete, {158, 30, 97, 17}, LeftEdge | TopEdge);
+
+    m_linkState = new QLabel(client);
+    m_linkState->setObjectName("linkState");
+    Anchor(m_linkState, {158, 7, 112, 17}, LeftEdge | TopEdge);
+    ShowLinkState(LinkEndWord(TcpLink::EndReason::ClosedHere), palette().color(QPalette::PlaceholderText), {});
+
+    Button1 = new QPushButton("Clear", client);
+    Button1->setObjectName("Button1");
+    Anchor(Button1, {272, 24, 133, 25}, LeftEdge | TopEdge | RightEdge);
+
+    AdvDataLabel2 = new DataLabel("Power", client);
+    AdvDataLabel2->setObjectName("AdvDataLabel2");
+    Anchor(AdvDataLabel2, {440, 9, 90, 16}, TopEdge | RightEdge);
+
+    AdvDataLabel1 = new DataLabel("Temp.", client);
+    AdvDataLabel1->setObjectName("AdvDataLabel1");
+    Anchor(AdvDataLabel1, {440, 28, 90, 16}, TopEdge | RightEdge);
+
+    EDI_reader = new ReaderIdEdit(client);
+    EDI_reader->setObjectName("EDI_reader");
+    EDI_reader->setText("1");
+    Anchor(EDI_reader, {532, 24, 58, 23}, TopEdge | RightEdge);
+
+    m_readerIdLabel = new QLabel("ID reader", client);
+    m_readerIdLabel->setBuddy(EDI_reader);
+    Anchor(m_readerIdLabel, {532, 7, 58, 15}, TopEdge | RightEdge);
+
+    CHB_comm = new QCheckBox("Apri Comm", client);
+    CHB_comm->setObjectName("CHB_comm");
+    Anchor(CHB_comm, {596, 4, 97, 17}, TopEdge | RightEdge);
+
+    CBX_com = new PortComboBox(client);
+    CBX_com->setObjectName("CBX_com");
+    CBX_com->setMaxVisibleItems(12);
+    CBX_com->view()->setMinimumWidth(300);
+    Anchor(CBX_com, {596, 24, 218, 23}, TopEdge | RightEdge);
+
+    TRV_rx = new TrafficLogView(client);
+    TRV_rx->setObjectName("TRV_rx");
+    TRV_rx->setModel(m_log);
+    auto* clearItem = new QAction("Clear", TRV_rx);
+    clearItem->setObjectName("Clear2");
+    TRV_rx->addAction(clearItem);
+    auto* expandAllItem = new QAction("Espandi tutto", TRV_rx);
+    auto* collapseAllItem = new QAction("Comprimi tutto", TRV_rx);
+    TRV_rx->addActions({expandAllItem, collapseAllItem});
+    connect(expandAllItem, &QAction::triggered, TRV_rx, &TrafficLogView::expandAll);
+    connect(collapseAllItem, &QAction::triggered, TRV_rx, &TrafficLogView::collapseAll);
+    TRV_rx->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(clearItem, &QAction::triggered, this, &TForm1::Clear2Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Clear2Click);
+
+    m_logTabs = new QTabWidget(client);
+    m_logTabs->setObjectName("logTabs");
+    m_logTabs->setTabPosition(QTabWidget::South);
+    m_logTabs->setDocumentMode(true);
+    m_trafficPage = new QWidget;
+    m_trafficPage->setObjectName("trafficPage");
+    auto* trafficLayout = new QVBoxLayout(m_trafficPage);
+    trafficLayout->setContentsMargins(0, 0, 0, 0);
+    trafficLayout->setSpacing(0);
+    m_logPanel = new TrafficLogPanel(m_log, TRV_rx, trafficLayout, this);
+    m_logPanel->addActionsTo(m_viewMenu);
+    m_logTabs->addTab(m_trafficPage, "Traffico");
+    m_monitor = new ReaderMonitor(m_logTabs, m_toolsMenu, this, AskParameters);
+    Anchor(m_logTabs, {8, 56, 806, 680}, LeftEdge | TopEdge | RightEdge | BottomEdge);
+
+    EXB_menu = new CommandPanel("SEZ_main", "Comandi", m_actions, client);
+    EXB_menu->setObjectName("EXB_menu");
+    Anchor(EXB_menu,
+           {kDesignClientSize.width() - kCommandPanelWidth, 0, kCommandPanelWidth,
+            kDesignClientSize.height() - kStatusBarHeight},
+           TopEdge | RightEdge | BottomEdge);
+
+    HTMLStatusBar1 = new QStatusBar(client);
+    HTMLStatusBar1->setObjectName("HTMLStatusBar1");
+    m_clockPanel = new QLabel;
+    m_clockPanel->setObjectName("clockPanel");
+    m_clockPanel->setAlignment(Qt::AlignCenter);
+    m_clockPanel->setFixedWidth(100);
+    m_firmwarePanel = new QLabel;
+    m_firmwarePanel->setObjectName("firmwarePanel");
+    m_firmwarePanel->setTextFormat(Qt::PlainText);
+    m_firmwarePanel->setMinimumWidth(kFirmwarePanelMinimumWidth);
+    // No always-empty second panel: its room goes to the texts.
+    HTMLStatusBar1->addWidget(m_clockPanel);
+    HTMLStatusBar1->addWidget(m_firmwarePanel, 1);
+    m_recordingPanel = new QLabel;
+    m_recordingPanel->setObjectName("recordingPanel");
+    m_recordingPanel->setTextFormat(Qt::PlainText);
+    HTMLStatusBar1->addPermanentWidget(m_recordingPanel);
+    // The recording panel gives way (cut short) before the firmware panel does.
+    m_recordingPanel->setMinimumWidth(kYieldingPanelWidth);
+    HTMLStatusBar1->addPermanentWidget(m_logPanel->findBar()->progress());
+    HTMLStatusBar1->addPermanentWidget(m_logPanel->findBar()->countLabel());
+    // The counters have a line of their own beside the tabs, so the status bar's texts all fit
+    // at the smallest window size.
+    m_counters = new TrafficCounters(m_log);
+    m_counters->setMinimumHeight(m_logTabs->tabBar()->sizeHint().height());
+    m_logTabs->setCornerWidget(m_counters, Qt::BottomRightCorner);
+    Anchor(HTMLStatusBar1,
+           {0, kDesignClientSize.height() - kStatusBarHeight, kDesignClientSize.width(), kStatusBarHeight},
+           LeftEdge | RightEdge | BottomEdge);
+}
+
+void TForm1::CreateTimers()
+{
+    TIM_outRx = new QTimer(this);
+    TIM_outRx->setObjectName("TIM_outRx");
+    TIM_outRx->setSingleShot(true);
+    TIM_outRx->setInterval(kSerialIdleTimeOut);
+    connect(TIM_outRx, &QTimer::timeout, this, &TForm1::TIM_outRxTimer);
+
+    TIM_IPConnect = new QTimer(this);
+    TIM_IPConnect->setObjectName("TIM_IPConnect");
+    TIM_IPConnect->setInterval(kReconnectInterval);
+    connect(TIM_IPConnect, &QTimer::timeout, this, &TForm1::TIM_IPConnectTimer);
+
+    m_clockTimer = new QTimer(this);
+    m_clockTimer->setInterval(kClockInterval);
+    connect(m_clockTimer, &QTimer::timeout, this, &TForm1::UpdateClock);
+    m_clockTimer->start();
+    UpdateClock();
+}
+
+void TForm1::ConnectLinks()
+{
+    connect(CHB_rete, &QCheckBox::clicked, this, &TForm1::CHB_reteClick);
+    connect(AdvIPEdit1, &QLineEdit::textChanged, this, &TForm1::ShowAddressValidity);
+    connect(AdvIPEdit1, &QLineEdit::editingFinished, this, &TForm1::ShowAddressValidity);
+    connect(m_tcp, &TcpLink::stateChanged, this, &TForm1::WSocket1ChangeState);
+    connect(m_tcp, &TcpLink::dataAvailable, this, &TForm1::WSocket1DataAvailable);
+
+    // The program clears "Apri Comm" itself after a failed opening; that must run the
+    // unticking steps as a click does.
+    connect(CHB_comm, &QCheckBox::toggled, this, &TForm1::CHB_commClick);
+    connect(CBX_com, &QComboBox::activated, this, &TForm1::CBX_comChange);
+    connect(CBX_com, &PortComboBox::dropDown, this, &TForm1::CBX_comDropDown);
+    connect(m_serial, &SerialLink::opened, this, &TForm1::VaComm1Open);
+    connect(m_serial, &SerialLink::closed, this, &TForm1::VaComm1Close);
+    connect(m_serial, &SerialLink::rxChar, this, &TForm1::VaComm1RxChar);
+    connect(m_serial, &SerialLink::deviceLost, this, &TForm1::VaComm1DeviceLost);
+
+    connect(m_monitor, &ReaderMonitor::sendRequested, this,
+            [this](const std::vector<std::uint8_t>& message) { SendFrame(message); });
+    connect(m_monitor, &ReaderMonitor::setClockRequested, this, [this] { Action(3)->trigger(); });
+}
+
+void TForm1::SetTabOrder()
+{
+    setTabOrder(AdvIPEdit1, CHB_rete);
+    setTabOrder(CHB_rete, CBX_com);
+    setTabOrder(CBX_com, CHB_comm);
+    setTabOrder(CHB_comm, TRV_rx);
+    setTabOrder(TRV_rx, EDI_reader);
+    setTabOrder(EDI_reader, Button1);
+}
+
+QAction* TForm1::Action(int number) const
+{
+    for (QAction* action : m_actions) {
+        if (action->data().toInt() == number) return action;
+    }
+    return nullptr;
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int menuHeight = m_menuBar->sizeHint().height();
+    m_menuBar->setGeometry(0, 0, width(), menuHeight);
+    m_client->setGeometry(0, menuHeight, width(), height() - menuHeight);
+    const int grownWidth = m_client->width() - kDesignClientSize.width();
+    const int grownHeight = m_client->height() - kDesignClientSize.height();
+    for (const AnchoredControl& control : m_anchored) {
+        QRect placed = control.design;
+        if (control.anchors.testFlag(Qt::RightEdge)) {
+            if (control.anchors.testFlag(Qt::LeftEdge))
+                placed.setWidth(placed.width() + grownWidth);
+            else
+                placed.translate(grownWidth, 0);
+        }
+        if (control.anchors.testFlag(Qt::BottomEdge)) {
+            if (control.anchors.testFlag(Qt::TopEdge))
+                placed.setHeight(placed.height() + grownHeight);
+            else
+                placed.translate(0, grownHeight);
+        }
+        control.widget->setGeometry(placed);
+    }
+}
+
+// --- lifecycle ---
+
+void TForm1::FormCreate()
+{
+    LST_com.clear();
+    EXB_menu->setSectionExpanded(false);
+    setWindowTitle(windowTitle() + "  (Ver: " ORVEK_VERSION ")");
+    AdvDataLabel1->setDataText({});
+    AdvDataLabel2->setDataText({});
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown) return;
+    m_shown = true;
+    ApplyMinimumSize();
+    RestorePlacement();
+    FormShow();
+}
+
+void TForm1::FormShow()
+{
+    CHB_comm->setEnabled(false);
+    RebuildPortList();
+    m_log->clear();
+    FillComCombo(LST_com);
+
+    const QString address = m_settings.ipAddress();
+    AdvIPEdit1->setText(IsIpv4Address(address) ? address : Settings::kDefaultIpAddress);
+
+    const QString port = m_settings.comm();
+    CBX_com->setCurrentIndex(port.isEmpty() ? -1 : CBX_com->findText(port, Qt::MatchFixedString));
+    CHB_comm->setEnabled(CBX_com->currentIndex() >= 0);
+    m_logPanel->restore(m_settings.logLayout());
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+void TForm1::FormClose()
+{
+    m_monitor->windowClosing();
+    TIM_IPConnect->stop();
+    m_settings.setIpAddress(AdvIPEdit1->text());
+    m_settings.setComm(CBX_com->currentIndex() >= 0 ? CBX_com->currentText() : QString());
+    m_settings.setLogLayout(m_logPanel->layout());
+    m_serial->close();
+    m_tcp->close();
+    // Closing the socket switched the reconnect timer on again; a closed window must not
+    // reconnect while the process lives on.
+    TIM_IPConnect->stop();
+    m_recorder->stop();
+}
+
+void TForm1::FormDestroy()
+{
+    LST_com.clear();
+    m_ports.clear();
+}
+
+void TForm1::ApplyMinimumSize()
+{
+    // The smallest outer size holds the frame and the client area; the menu bar comes on top.
+    // Where the frame is thinner than the design's (or absent), the design width stays reachable.
+    const QSize client = kMinimumOuterSize - m_placement->frameSize();
+    setMinimumSize(std::min(client.width(), kDesignClientSize.width()),
+                   client.height() + m_menuBar->sizeHint().height());
+}
+
+void TForm1::RestorePlacement()
+{
+    const std::optional<WindowPlacement> stored = m_settings.placement();
+    if (!stored) return;
+    const QPoint centre((stored->left + stored->right) / 2, (stored->top + stored->bottom) / 2);
+    const QScreen* target = QGuiApplication::screenAt(centre);
+    if (!target) target = screen();
+    m_placement->place(RestoredOuterRect(*stored, target->logicalDotsPerInch() / 96.0, target->availableGeometry(),
+                                         minimumSize() + m_placement->frameSize()),
+                       stored->maximized);
+}
+
+void TForm1::StorePlacement()
+{
+    m_settings.setPlacement(
+        StoredPlacement(m_placement->normalOuterRect(), screen()->logicalDotsPerInch() / 96.0, isMaximized()));
+}
+
+// --- commands ---
+
+void TForm1::ACT_fwExecute(QAction* sender)
+{
+    const std::uint8_t code = static_cast<std::uint8_t>(sender->data().toInt());
+    const Command* command = FindCommand(code);
+    if (command && !command->confirmation.empty() && !Confirm(ToQString(command->confirmation))) return;
+    const std::uint8_t message[] = {code};
+    SendFrame(message);
+}
+
+void TForm1::ACT_setClockExecute(QAction*)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    SendFrame(SetClockMessage({date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()}));
+}
+
+std::optional<std::vector<std::uint8_t>> TForm1::SendWithDialog(QAction* sender)
+{
+    const Command* command = FindCommand(sender->data().toInt());
+    if (!command || !command->dialog) throw std::logic_error("no dialog for " + sender->objectName().toStdString());
+    std::optional<std::vector<std::uint8_t>> message = AskParameters(*command, this);
+    if (!message || !SendFrame(*message)) return std::nullopt;
+    return message;
+}
+
+void TForm1::ACT_setBeepExecute(QAction* sender) { SendWithDialog(sender); }
+
+void TForm1::ACT_6setIdExecute(QAction* sender)
+{
+    // The command goes out to the old ID; every later frame carries the new one, until the
+    // reader refuses it.
+    const auto sent = SendWithDialog(sender);
+    if (!sent || sent->size() < 2) return;
+    m_readerIdBeforeChange = EDI_reader->text();
+    EDI_reader->setText(QString::number((*sent)[1]));
+}
+
+void TForm1::FollowReaderIdChange(const ReceivedFrame& frame)
+{
+    constexpr std::uint8_t kSetIdReply = 6 + 128;
+    constexpr std::uint8_t kErrorReply = 255;
+    // The outcome in the reply to (6) (0: done), or the command an error reply names.
+    constexpr std::size_t kFirstPayloadByte = 3;
+    constexpr std::size_t kFrameWithoutPayload = 9;
+    if (!m_readerIdBeforeChange || frame.bytes.size() <= kFrameWithoutPayload || !frame.ChecksumMatches()) return;
+    const std::uint8_t code = frame.bytes[1];
+    const std::uint8_t first = frame.bytes[kFirstPayloadByte];
+    if (code != kSetIdReply && !(code == kErrorReply && first == 6)) return;
+    const QString previous = *m_readerIdBeforeChange;
+    m_readerIdBeforeChange.reset();
+    if (code == kSetIdReply && first == 0) return;
+    ShowStatusMessage(QString("Il lettore ha rifiutato il nuovo ID %1: \"ID reader\" torna a %2.")
+                          .arg(EDI_reader->text(), previous));
+    EDI_reader->setText(previous);
+}
+
+void TForm1::ACT_10rimandaPassExecute(QAction* sender) { SendWithDialog(sender); }
+
+void TForm1::ACT_13setRidondExecute(QAction* sender) { SendWithDialog(sender); }
+
+void TForm1::ACT_14setRilascioExecute(QAction* sender) { SendWithDialog(sender); }
+
+void TForm1::ACT_16startExecute(QAction* sender) { SendWithDialog(sender); }
+
+void TForm1::ACT_18paramFCExecute(QAction* sender) { SendWithDialog(sender); }
+
+void TForm1::ACT_19modalitaExecute(QAction* sender) { SendWithDialog(sender); }
+
+void TForm1::ACT_20pcbeepExecute(QAction* sender) { SendWithDialog(sender); }
+
+void TForm1::ACT_51autostartExecute(QAction* sender) { SendWithDialog(sender); }
+
+void TForm1::ACT_53setSensExecute(QAction* sender) { SendWithDialog(sender); }
+
+void TForm1::ACT_98setHwExecute(QAction* sender) { SendWithDialog(sender); }
+
+void TForm1::ApplyFirmwareVersion(std::int32_t majorVersion)
+{
+    for (const CommandAvailability& availability : orvek::ApplyFirmwareVersion(majorVersion)) {
+        if (QAction* action = Action(availability.number)) action->setEnabled(availability.enabled);
+    }
+}
+
+// --- frames ---
+
+bool TForm1::SendFrame(std::span<const std::uint8_t> message)
+{
+    // The command items take no focus, so the field may still hold what was typed.
+    EDI_reader->clampToLargest();
+    const SentFrame frame = BuildFrame(message, ReaderIdFromText(EDI_reader->text().toStdString()));
+    bool taken = false;
+    QString why = QStringLiteral("nessun collegamento attivo");
+    if (m_serial->isOpen()) {
+        const QByteArray bytes(reinterpret_cast<const char*>(frame.bytes.data()),
+                               static_cast<qsizetype>(frame.bytes.size()));
+        taken = m_serial->write(bytes);
+        why = QStringLiteral("la porta seriale non lo ha accettato");
+    } else if (m_tcp->state() == TcpLink::State::Connected) {
+        taken = m_tcp->send(QByteArray::fromStdString(EncodeEnvelope(frame.bytes)));
+        why = QStringLiteral("il collegamento TCP non lo ha accettato");
+    }
+    // A command that went nowhere is logged and counted as not sent, never dropped unseen.
+    LogSentFrame(frame, taken);
+    if (!taken && !message.empty()) ShowStatusMessage(QString("Comando (%1) non inviato: %2.").arg(message[0]).arg(why));
+    return taken;
+}
+
+void TForm1::LogSentFrame(const SentFrame& frame, bool taken)
+{
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    m_log->appendSent(now, frame.bytes, taken);
+    m_recorder->record(now, taken ? Direction::Sent : Direction::NotSent, frame.bytes);
+}
+
+void TForm1::LogReceivedFrame(const ReceivedFrame& frame)
+{
+    const std::int64_t receivedMs = QDateTime::currentMSecsSinceEpoch();
+    m_log->appendReceived(receivedMs, frame);
+    m_recorder->record(receivedMs, Direction::Received, frame.bytes);
+    DecodeFrame(frame);
+    m_monitor->frameReceived(frame, receivedMs);
+}
+
+void TForm1::DecodeFrame(const ReceivedFrame& frame)
+{
+    FollowReaderIdChange(frame);
+    const DecodedFrame decoded = orvek::DecodeFrame(frame.bytes);
+    if (decoded.readouts) {
+        AdvDataLabel1->setDataText(QString::fromStdString(decoded.readouts->temperature));
+        AdvDataLabel2->setDataText(QString::fromStdString(decoded.readouts->power));
+    }
+    if (decoded.firmware) {
+        SetFirmwarePanel(QString::fromStdString(decoded.firmware->panelText));
+        m_recorder->setFirmware(QString::fromStdString(decoded.firmware->text));
+        if (decoded.firmware->majorVersion) ApplyFirmwareVersion(*decoded.firmware->majorVersion);
+    }
+}
+
+void TForm1::WSocket1DataAvailable()
+{
+    std::vector<ReceivedFrame> accepted;
+    for (qint64 read = 0; read < kReceivePerNotification && m_tcp->bytesAvailable() > 0;) {
+        const QByteArray text = m_tcp->receive(kReceiveChunk);
+        if (text.isEmpty()) break;
+        read += text.size();
+        m_tcpReceiver.Feed(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), accepted);
+    }
+    for (const ReceivedFrame& frame : accepted) LogReceivedFrame(frame);
+}
+
+void TForm1::VaComm1RxChar(qint64 count)
+{
+    std::vector<std::uint8_t> bytes;
+    for (qint64 read = 0; read < count && m_serial->bytesWaiting() > 0; ++read) bytes.push_back(m_serial->readChar());
+    if (bytes.empty()) return;
+    std::vector<ReceivedFrame> accepted;
+    m_serialReceiver.Feed(bytes, accepted);
+    if (m_serialReceiver.TimerShouldRun())
+        TIM_outRx->start();
+    else
+        TIM_outRx->stop();
+    for (const ReceivedFrame& frame : accepted) LogReceivedFrame(frame);
+}
+
+void TForm1::TIM_outRxTimer()
+{
+    std::vector<ReceivedFrame> accepted;
+    m_serialReceiver.TimeOut(accepted);
+    for (const ReceivedFrame& frame : accepted) LogReceivedFrame(frame);
+}
+
+// --- TCP link ---
+
+void TForm1::CHB_reteClick(bool checked)
+{
+    if (checked) {
+        // Only a dotted IPv4 address is tried: any other text would become a name lookup. The
+        // text stays as typed, marked, and nothing else is connected to in its place.
+        if (!IsIpv4Address(AdvIPEdit1->text())) {
+            CHB_rete->setChecked(false);
+            SetAddressBackground(kAddressWrong);
+            AdvIPEdit1->setToolTip(kAddressHint);
+            ShowStatusMessage(QString("Indirizzo IP non valido: \"%1\" (servono quattro numeri da 0 a 255 separati "
+                                      "da punti). Nessuna connessione.")
+                                  .arg(AdvIPEdit1->text()));
+            return;
+        }
+        AdvIPEdit1->setEnabled(false);
+        if (m_tcp->state() == TcpLink::State::Opened) return;
+        CHB_comm->setEnabled(false);
+        m_lastLinkEnd.reset();
+        m_tcp->connectTo(AdvIPEdit1->text());
+        return;
+    }
+    TIM_IPConnect->stop();
+    m_tcp->close();
+    m_lastLinkEnd.reset();
+    ShowLinkState(LinkEndWord(TcpLink::EndReason::ClosedHere), palette().color(QPalette::PlaceholderText), {});
+    CHB_comm->setEnabled(CBX_com->currentIndex() >= 0);
+    AdvIPEdit1->setEnabled(true);
+    ClearReadouts();
+}
+
+void TForm1::WSocket1ChangeState(TcpLink::State, TcpLink::State newState)
+{
+    const QString target = QString("%1:%2").arg(AdvIPEdit1->text()).arg(m_tcp->remotePort());
+    if (newState == TcpLink::State::Connecting && !m_lastLinkEnd) {
+        ShowLinkState(QStringLiteral("Connessione…"), palette().color(QPalette::WindowText),
+                      QString("Connessione a %1 in corso").arg(target));
+    } else if (newState == TcpLink::State::Connected) {
+        // A failure told before is over; the panels under it come back.
+        if (m_lastLinkEnd) HTMLStatusBar1->clearMessage();
+        m_lastLinkEnd.reset();
+        ShowLinkState(QStringLiteral("Connesso"), kLinkUpColour, QString("Collegato a %1").arg(target));
+        SetAddressBackground(kAddressConnected);
+        EXB_menu->setSectionExpanded(true);
+        TIM_IPConnect->stop();
+        m_tcpReceiver.Reset();
+        LinkUp(LinkKind::Tcp, target);
+        m_monitor->linkChanged(true);
+        Action(1)->trigger();
+    } else if (newState == TcpLink::State::Closed) {
+        m_recorder->stop();
+        SetAddressBackground(kAddressIdle);
+        ShowLinkEnd(target);
+        m_monitor->linkChanged(false);
+        if (!TIM_IPConnect->isActive()) TIM_IPConnect->start();
+    }
+}
+
+void TForm1::ShowLinkEnd(const QString& target)
+{
+    const TcpLink::EndReason reason = m_tcp->endReason();
+    if (reason == TcpLink::EndReason::ClosedHere || !CHB_rete->isChecked()) return;
+    const QString sentence = LinkEndSentence(reason, target, m_tcp->endText());
+    ShowLinkState(LinkEndWord(reason), kLinkDownColour, sentence);
+    // Said once per cause: a reader that stays away is not announced every 2 s.
+    if (m_lastLinkEnd == reason) return;
+    m_lastLinkEnd = reason;
+    ShowStatusMessage(sentence);
+}
+
+void TForm1::ShowLinkState(const QString& word, const QColor& colour, const QString& explanation)
+{
+    m_linkState->setText(word);
+    QPalette palette = m_linkState->palette();
+    // On the window's button face, a label's text is drawn in ButtonText.
+    palette.setColor(m_linkState->foregroundRole(), colour);
+    m_linkState->setPalette(palette);
+    m_linkState->setToolTip(explanation);
+}
+
+void TForm1::ShowAddressValidity()
+{
+    if (!AdvIPEdit1->isEnabled()) return;
+    // A beginning of an address is fine while it is being typed.
+    const AddressText kind = ClassifyAddress(AdvIPEdit1->text());
+    const bool wrong = kind == AddressText::Wrong || (kind == AddressText::Beginning && !AdvIPEdit1->hasFocus());
+    SetAddressBackground(wrong ? kAddressWrong : kAddressIdle);
+    AdvIPEdit1->setToolTip(wrong ? kAddressHint : QString());
+}
+
+void TForm1::TIM_IPConnectTimer()
+{
+    if (!CHB_rete->isChecked()) {
+        TIM_IPConnect->stop();
+        return;
+    }
+    const TcpLink::State state = m_tcp->state();
+    if (state == TcpLink::State::Connecting || state == TcpLink::State::Connected || state == TcpLink::State::DnsLookup)
+        return;
+    if (IsIpv4Address(AdvIPEdit1->text())) m_tcp->connectTo(AdvIPEdit1->text());
+}
+
+void TForm1::SetAddressBackground(const QColor& colour)
+{
+    QPalette palette = AdvIPEdit1->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Base, colour);
+    // The field is locked while connected; its address must stay readable on the lime.
+    palette.setColor(QPalette::Disabled, QPalette::Text, palette.color(QPalette::Active, QPalette::Text));
+    AdvIPEdit1->setPalette(palette);
+}
+
+// --- serial link ---
+
+void TForm1::CHB_commClick(bool checked)
+{
+    if (!checked) {
+        CHB_rete->setEnabled(true);
+        CBX_com->setEnabled(true);
+        m_serial->close();
+        ClearReadouts();
+        return;
+    }
+    if (m_serial->isOpen()) return;
+    const int index = CBX_com->currentIndex();
+    if (index < 0 || index >= LST_com.size()) return;
+    const QString& entry = LST_com[index];
+    const qsizetype separator = entry.indexOf(';');
+    if (separator < 0) return;
+    const int number = entry.left(separator).toInt();
+    if (number == 0) return;
+    QString location;
+    for (const ComPortInfo& port : m_ports) {
+        if (port.number == number) location = port.location;
+    }
+    if (location.isEmpty()) return;
+
+    CHB_rete->setEnabled(false);
+    CBX_com->setEnabled(false);
+    m_serialReceiver.Reset();
+    TIM_outRx->stop();
+    if (const std::optional<QString> error = m_serial->open(location)) {
+        CBX_com->setEnabled(true);
+        CHB_comm->setChecked(false);
+        CHB_rete->setEnabled(true);
+        ShowError(*error);
+    }
+}
+
+void TForm1::CBX_comChange(int) { CHB_comm->setEnabled(CBX_com->currentIndex() >= 0); }
+
+void TForm1::CBX_comDropDown()
+{
+    RebuildPortList();
+    FillComCombo(LST_com);
+}
+
+void TForm1::RebuildPortList()
+{
+    LST_com.clear();
+    m_ports.clear();
+    try {
+        m_ports = ListComPorts(LST_com);
+    } catch (const std::exception&) {
+        QApplication::beep();
+    }
+}
+
+void TForm1::FillComCombo(const QStringList& list)
+{
+    CBX_com->clear();
+    for (const QString& entry : list) {
+        const qsizetype separator = entry.indexOf(';');
+        if (separator >= 0) CBX_com->addItem(entry.mid(separator + 1));
+    }
+    CBX_com->setCurrentIndex(-1);
+}
+
+void TForm1::VaComm1Open()
+{
+    EXB_menu->setSectionExpanded(true);
+    LinkUp(LinkKind::Serial, CBX_com->currentText());
+    m_monitor->linkChanged(true);
+    Action(1)->trigger();
+}
+
+void TForm1::VaComm1Close()
+{
+    EXB_menu->setSectionExpanded(false);
+    m_recorder->stop();
+    m_monitor->linkChanged(false);
+}
+
+void TForm1::VaComm1DeviceLost(const QString& errorText)
+{
+    if (!m_serial->isOpen()) return;
+    if (CHB_comm->isChecked())
+        CHB_comm->setChecked(false);
+    else
+        m_serial->close();
+    ShowError(errorText);
+}
+
+// --- sessions ---
+
+void TForm1::CreateSessionMenu()
+{
+    QAction* open = m_fileMenu->addAction("Apri sessione…", this, &TForm1::OpenSessionClick);
+    open->setObjectName("openSessionAction");
+    QAction* exportLog = m_fileMenu->addAction("Esporta log…", this, [this] {
+        // Named after the session being recorded, or else after the moment of the export.
+        const QString recording = QFileInfo(m_recorder->fileName()).completeBaseName();
+        ExportLogInteractively(*m_log,
+                               recording.isEmpty()
+                                   ? "log_" + QDateTime::currentDateTime().toString("yyyy-MM-dd_HH-mm-ss")
+                                   : recording,
+                               this);
+    });
+    exportLog->setObjectName("exportLogAction");
+    QAction* folder =
+        m_fileMenu->addAction("Apri cartella sessioni", this, [this] { OpenFolder(m_recorder->folder(), this); });
+    folder->setObjectName("openSessionFolderAction");
+    QAction* record = m_fileMenu->addAction("Registra sessioni");
+    record->setObjectName("recordSessionsAction");
+    record->setCheckable(true);
+    record->setChecked(m_settings.recordSessions());
+    m_recorder->setEnabled(record->isChecked());
+    connect(record, &QAction::toggled, this, [this](bool checked) {
+        m_settings.setRecordSessions(checked);
+        m_recorder->setEnabled(checked);
+    });
+    m_fileMenu->addSeparator();
+    connect(m_recorder, &SessionRecorder::statusChanged, this, &TForm1::ShowRecordingStatus);
+    connect(m_recorder, &SessionRecorder::failed, this, &TForm1::RecordingFailed);
+    connect(m_recorder, &SessionRecorder::incomplete, this, &TForm1::RecordingFailed);
+}
+
+void TForm1::LinkUp(LinkKind link, const QString& address)
+{
+    m_log->setLink(link);
+    m_recorder->start(link, address);
+}
+
+void TForm1::OpenSessionClick()
+{
+    const QString path = QFileDialog::getOpenFileName(this, "Apri sessione", m_recorder->folder(),
+                                                      "Sessioni (*.sqlite);;Tutti i file (*)");
+    if (path.isEmpty()) return;
+    std::variant<SessionWindow*, QString> window = SessionWindow::Open(path, this);
+    if (const QString* error = std::get_if<QString>(&window)) {
+        ShowError(*error);
+        return;
+    }
+    std::get<SessionWindow*>(window)->show();
+}
+
+void TForm1::ShowRecordingStatus() { m_recordingPanel->setText(m_recorder->statusText()); }
+
+void TForm1::RecordingFailed(const QString& message)
+{
+    QMessageBox box(QMessageBox::Warning, "Attenzione", message, QMessageBox::Ok, this);
+    box.button(QMessageBox::Ok)->setText("OK");
+    box.exec();
+}
+
+// --- window ---
+
+void TForm1::Clear2Click() { m_log->clear(); }
+
+void TForm1::ClearReadouts()
+{
+    AdvDataLabel1->setDataText({});
+    AdvDataLabel2->setDataText({});
+    SetFirmwarePanel({});
+}
+
+void TForm1::SetFirmwarePanel(const QString& text)
+{
+    m_firmwarePanel->setText(text);
+    m_firmwarePanel->setMinimumWidth(std::max(kFirmwarePanelMinimumWidth,
+                                              m_firmwarePanel->fontMetrics().horizontalAdvance(text) + 8));
+}
+
+void TForm1::ShowStatusMessage(const QString& text)
+{
+    HTMLStatusBar1->showMessage(text, static_cast<int>(std::chrono::milliseconds(kStatusMessageTime).count()));
+}
+
+void TForm1::UpdateClock() { m_clockPanel->setText(QTime::currentTime().toString("hh:mm:ss")); }
+
+bool TForm1::Confirm(const QString& question)
+{
+    QMessageBox box(QMessageBox::Warning, "Attenzione", question, QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TForm1::ShowError(const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, "Errore", text, QMessageBox::Ok, this);
+    box.button(QMessageBox::Ok)->setText("OK");
+    box.exec();
+}
+
+}  // namespace orvek
