@@ -1,7 +1,7 @@
 #include "console/sessions/SessionRecorder.h"
 
 #include "console/log/FrameBatch.h"
-#include "console/sessions/SessionErrorText.h"
+#include "console/sessions/RecordingText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -90,10 +90,10 @@ void SessionRecorder::setEnabled(bool enabled) { m_enabled = enabled; }
 void SessionRecorder::start(LinkKind link, const QString& address)
 {
     stop();
-    m_fault.clear();
+    m_fault.reset();
     if (!m_enabled) return;
     if (!QDir().mkpath(m_folder)) {
-        fail(QString("impossibile creare la cartella %1").arg(QDir::toNativeSeparators(m_folder)));
+        fail({RecordingFault::Kind::FolderNotCreated, {}, {}});
         return;
     }
     const QDateTime now = QDateTime::currentDateTime();
@@ -106,7 +106,7 @@ void SessionRecorder::start(LinkKind link, const QString& address)
     // Created here, so that a folder that cannot be written is said at once.
     Result<SessionWriter> writer = SessionWriter::Create(path);
     if (!writer) {
-        fail(SessionWriteErrorText(writer.error(), m_folder));
+        fail({RecordingFault::Kind::WriteFailed, writer.error(), name});
         return;
     }
     m_committedFrames = 0;
@@ -144,11 +144,7 @@ void SessionRecorder::record(std::int64_t msecsSinceEpoch, Direction direction, 
     if (!firstSkipped) return;
     emit statusChanged();
     // Said after this frame is handled: the window may answer with a dialog.
-    const QString message =
-        QString(
-            "Il disco non tiene il passo: la sessione %1 sarà incompleta.\nI frame che non si è fatto in tempo "
-            "a registrare restano nel log; la sessione annota quanti sono.")
-            .arg(session.fileName);
+    const QString message = SessionIncompleteText(session.fileName);
     QMetaObject::invokeMethod(
         this, [this, message] { emit incomplete(message); }, Qt::QueuedConnection);
 }
@@ -176,22 +172,17 @@ void SessionRecorder::stop()
 
 QString SessionRecorder::fileName() const { return m_session ? m_session->fileName : QString(); }
 
-QString SessionRecorder::statusText() const
+RecordingStatus SessionRecorder::status() const
 {
-    if (!m_fault.isEmpty()) return "Registrazione interrotta: " + m_fault;
-    if (!m_session) return {};
-    std::int64_t skipped = 0;
-    {
-        const std::lock_guard lock(m_session->mutex);
-        skipped = m_session->skippedFrames;
-    }
-    if (skipped > 0)
-        return QString("Registrazione incompleta: %1 (%2 frame, %3 non registrati)")
-            .arg(m_session->fileName)
-            .arg(m_committedFrames)
-            .arg(skipped);
-    return QString("Registrazione: %1 (%2 frame)").arg(m_session->fileName).arg(m_committedFrames);
+    RecordingStatus status{m_fault, {}, m_committedFrames, 0};
+    if (m_fault || !m_session) return status;
+    status.fileName = m_session->fileName;
+    const std::lock_guard lock(m_session->mutex);
+    status.skippedFrames = m_session->skippedFrames;
+    return status;
 }
+
+QString SessionRecorder::statusText() const { return RecordingStatusText(status(), m_folder); }
 
 void SessionRecorder::WriteSession(const std::shared_ptr<Session>& session, SessionWriter writer)
 {
@@ -254,14 +245,12 @@ void SessionRecorder::takeWriterReport(const std::shared_ptr<Session>& session)
     if (closed) finishClosing(session);
     if (session != m_session) {
         // A stopped session's last batch failed: said, though a new session may be under way.
-        if (fault)
-            emit failed(QString("La sessione %1 non è stata chiusa per intero: %2.")
-                            .arg(session->fileName, SessionWriteErrorText(*fault, m_folder)));
+        if (fault) emit failed(RecordingFaultText({RecordingFault::Kind::NotClosedWhole, *fault, session->fileName}, m_folder));
         return;
     }
     if (fault) {
         m_session.reset();
-        fail(SessionWriteErrorText(*fault, m_folder));
+        fail({RecordingFault::Kind::WriteFailed, *fault, session->fileName});
         return;
     }
     // The writer reports every commit interval, so a count held back here is said at a later one.
@@ -285,13 +274,11 @@ void SessionRecorder::finishClosing(const std::shared_ptr<Session>& session)
     if (m_closing.empty()) emit statusChanged();
 }
 
-void SessionRecorder::fail(const QString& reason)
+void SessionRecorder::fail(const RecordingFault& fault)
 {
-    m_fault = reason;
+    m_fault = fault;
     emit statusChanged();
-    emit failed(QString("La sessione non viene più registrata: %1.\nIl log resta in memoria; la registrazione "
-                        "riprende alla prossima connessione.")
-                    .arg(reason));
+    emit failed(RecordingFaultText(fault, m_folder));
 }
 
 }  // namespace orvek

@@ -11,10 +11,31 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 namespace orvek {
+
+// Why a recording stopped, or why a stopped session was not closed whole; worded by the window.
+struct RecordingFault {
+    enum class Kind {
+        FolderNotCreated,  // the sessions' folder could not be made
+        WriteFailed,       // error says why
+        NotClosedWhole,    // the session in fileName lost its last batch; error says why
+    };
+    Kind kind;
+    SessionError error;
+    QString fileName;
+};
+
+// What the recorder is doing, for the status bar.
+struct RecordingStatus {
+    std::optional<RecordingFault> fault;  // the recording stopped on it
+    QString fileName;                     // being recorded; empty when none
+    std::int64_t committedFrames = 0;
+    std::int64_t skippedFrames = 0;  // left out because the disk fell behind
+};
 
 // The console's session files: one per link-up in folder, named by its start time, holding
 // every frame logged until the link goes down. Frames are queued on the window's thread and
@@ -55,7 +76,8 @@ public:
     // A writer is still at work: the session being recorded or one that was stopped.
     bool isWriting() const { return m_session || !m_closing.empty(); }
     QString fileName() const;
-    // "Registrazione: NAME (N frame)", the fault, or nothing.
+    RecordingStatus status() const;
+    // status() worded: "Registrazione: NAME (N frame)", the fault, or nothing.
     QString statusText() const;
 
     // Runs on the writer thread before each batch is written; tests stall the disk with it.
@@ -78,12 +100,12 @@ private:
     // On the window's thread, after a writer committed, failed or closed its file.
     void takeWriterReport(const std::shared_ptr<Session>& session);
     void finishClosing(const std::shared_ptr<Session>& session);
-    void fail(const QString& reason);
+    void fail(const RecordingFault& fault);
 
     QString m_folder;
     QString m_program;
     bool m_enabled = true;
-    QString m_fault;
+    std::optional<RecordingFault> m_fault;
     std::int64_t m_committedFrames = 0;
     QElapsedTimer m_sinceCountShown;
     std::function<void()> m_beforeWrite;
