@@ -18,10 +18,12 @@
 #include "console/window/CommandPanel.h"
 #include "console/window/DataLabel.h"
 #include "console/window/Ipv4Address.h"
+#include "console/window/LinkEndText.h"
 #include "console/window/OuterPlacement.h"
 #include "console/window/PortComboBox.h"
 #include "console/window/ReaderIdEdit.h"
 #include "console/window/WindowPlacement.h"
+#include "console/window/WindowStatusBar.h"
 #include "decoding/DecodeFrame.h"
 #include "links/SerialLink.h"
 #include "protocol/Envelope.h"
@@ -42,7 +44,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -65,13 +66,9 @@ using namespace std::chrono_literals;
 
 constexpr auto kSerialIdleTimeOut = 400ms;
 constexpr auto kReconnectInterval = 2000ms;
-constexpr auto kClockInterval = 1s;
 constexpr int kStatusBarHeight = 21;
 constexpr int kCommandPanelWidth = 197;
-constexpr int kFirmwarePanelMinimumWidth = 50;
-constexpr int kYieldingPanelWidth = 40;
 constexpr int kReceiveChunk = 1000;
-constexpr auto kStatusMessageTime = 15s;
 // Text handled per data notification; the link announces the rest on the next event-loop turn,
 // so a flood never holds the window for long.
 constexpr qint64 kReceivePerNotification = 64 * 1024;
@@ -83,55 +80,6 @@ const QColor kLinkUpColour(0, 128, 0);
 const QColor kLinkDownColour(200, 0, 0);
 
 const QString kAddressHint = QStringLiteral("Indirizzo IPv4: quattro numeri da 0 a 255 separati da punti");
-
-// The short word beside "Connetti" and the status bar's sentence for why the link ended.
-QString LinkEndWord(TcpLink::EndReason reason)
-{
-    switch (reason) {
-        case TcpLink::EndReason::Refused:
-            return QStringLiteral("Rifiutato");
-        case TcpLink::EndReason::Unreachable:
-            return QStringLiteral("Irraggiungibile");
-        case TcpLink::EndReason::TimedOut:
-            return QStringLiteral("Nessuna risposta");
-        case TcpLink::EndReason::ClosedByReader:
-            return QStringLiteral("Chiuso dal lettore");
-        case TcpLink::EndReason::Lost:
-            return QStringLiteral("Perso");
-        case TcpLink::EndReason::ClosedHere:
-            break;
-    }
-    return QStringLiteral("Non connesso");
-}
-
-QString LinkEndSentence(TcpLink::EndReason reason, const QString& target, const QString& systemText)
-{
-    // Short enough to be read whole beside the status bar's permanent panels.
-    QString sentence;
-    switch (reason) {
-        case TcpLink::EndReason::Refused:
-            sentence = QString("%1 rifiuta la connessione: nessun lettore in ascolto.").arg(target);
-            break;
-        case TcpLink::EndReason::Unreachable:
-            sentence = QString("%1 irraggiungibile (%2).").arg(target, systemText);
-            break;
-        case TcpLink::EndReason::TimedOut:
-            sentence = QString("Nessuna risposta da %1 in %2 s.")
-                           .arg(target)
-                           .arg(std::chrono::duration_cast<std::chrono::seconds>(TcpLink::kConnectTimeOut).count());
-            break;
-        case TcpLink::EndReason::ClosedByReader:
-            sentence = QString("Il lettore %1 ha chiuso il collegamento.").arg(target);
-            break;
-        case TcpLink::EndReason::Lost:
-            sentence = QString("Collegamento con %1 perso (%2).").arg(target, systemText);
-            break;
-        case TcpLink::EndReason::ClosedHere:
-            return {};
-    }
-    return sentence + QString(" Riprovo ogni %1 s.")
-                          .arg(std::chrono::duration_cast<std::chrono::seconds>(kReconnectInterval).count());
-}
 
 QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -190,12 +138,6 @@ TForm1::~TForm1()
     m_recorder->disconnect(this);
     if (m_shown) StorePlacement();
     FormDestroy();
-}
-
-void TForm1::Anchor(QWidget* widget, const QRect& design, Qt::Edges anchors)
-{
-    widget->setGeometry(design);
-    m_anchored.push_back({widget, design, anchors});
 }
 
 void TForm1::CreateActions()
@@ -271,51 +213,51 @@ void TForm1::CreateControls()
     AdvIPEdit1->setAlignment(Qt::AlignCenter);
     // No validator: one would drop keys and so turn what was typed into another address.
     SetAddressBackground(kAddressIdle);
-    Anchor(AdvIPEdit1, {8, 24, 140, 23}, LeftEdge | TopEdge);
+    m_anchors.add(AdvIPEdit1, {8, 24, 140, 23}, LeftEdge | TopEdge);
 
     m_addressLabel = new QLabel("Indirizzo IP (port 4140)", client);
     m_addressLabel->setBuddy(AdvIPEdit1);
-    Anchor(m_addressLabel, {8, 7, 148, 15}, LeftEdge | TopEdge);
+    m_anchors.add(m_addressLabel, {8, 7, 148, 15}, LeftEdge | TopEdge);
 
     CHB_rete = new QCheckBox("Connetti", client);
     CHB_rete->setObjectName("CHB_rete");
-    Anchor(CHB_rete, {158, 30, 97, 17}, LeftEdge | TopEdge);
+    m_anchors.add(CHB_rete, {158, 30, 97, 17}, LeftEdge | TopEdge);
 
     m_linkState = new QLabel(client);
     m_linkState->setObjectName("linkState");
-    Anchor(m_linkState, {158, 7, 112, 17}, LeftEdge | TopEdge);
+    m_anchors.add(m_linkState, {158, 7, 112, 17}, LeftEdge | TopEdge);
     ShowLinkState(LinkEndWord(TcpLink::EndReason::ClosedHere), palette().color(QPalette::PlaceholderText), {});
 
     Button1 = new QPushButton("Clear", client);
     Button1->setObjectName("Button1");
-    Anchor(Button1, {272, 24, 133, 25}, LeftEdge | TopEdge | RightEdge);
+    m_anchors.add(Button1, {272, 24, 133, 25}, LeftEdge | TopEdge | RightEdge);
 
     AdvDataLabel2 = new DataLabel("Power", client);
     AdvDataLabel2->setObjectName("AdvDataLabel2");
-    Anchor(AdvDataLabel2, {440, 9, 90, 16}, TopEdge | RightEdge);
+    m_anchors.add(AdvDataLabel2, {440, 9, 90, 16}, TopEdge | RightEdge);
 
     AdvDataLabel1 = new DataLabel("Temp.", client);
     AdvDataLabel1->setObjectName("AdvDataLabel1");
-    Anchor(AdvDataLabel1, {440, 28, 90, 16}, TopEdge | RightEdge);
+    m_anchors.add(AdvDataLabel1, {440, 28, 90, 16}, TopEdge | RightEdge);
 
     EDI_reader = new ReaderIdEdit(client);
     EDI_reader->setObjectName("EDI_reader");
     EDI_reader->setText("1");
-    Anchor(EDI_reader, {532, 24, 58, 23}, TopEdge | RightEdge);
+    m_anchors.add(EDI_reader, {532, 24, 58, 23}, TopEdge | RightEdge);
 
     m_readerIdLabel = new QLabel("ID reader", client);
     m_readerIdLabel->setBuddy(EDI_reader);
-    Anchor(m_readerIdLabel, {532, 7, 58, 15}, TopEdge | RightEdge);
+    m_anchors.add(m_readerIdLabel, {532, 7, 58, 15}, TopEdge | RightEdge);
 
     CHB_comm = new QCheckBox("Apri Comm", client);
     CHB_comm->setObjectName("CHB_comm");
-    Anchor(CHB_comm, {596, 4, 97, 17}, TopEdge | RightEdge);
+    m_anchors.add(CHB_comm, {596, 4, 97, 17}, TopEdge | RightEdge);
 
     CBX_com = new PortComboBox(client);
     CBX_com->setObjectName("CBX_com");
     CBX_com->setMaxVisibleItems(12);
     CBX_com->view()->setMinimumWidth(300);
-    Anchor(CBX_com, {596, 24, 218, 23}, TopEdge | RightEdge);
+    m_anchors.add(CBX_com, {596, 24, 218, 23}, TopEdge | RightEdge);
 
     TRV_rx = new TrafficLogView(client);
     TRV_rx->setObjectName("TRV_rx");
@@ -345,34 +287,17 @@ void TForm1::CreateControls()
     m_logPanel->addActionsTo(m_viewMenu);
     m_logTabs->addTab(m_trafficPage, "Traffico");
     m_monitor = new ReaderMonitor(m_logTabs, m_toolsMenu, this, AskParameters);
-    Anchor(m_logTabs, {8, 56, 806, 680}, LeftEdge | TopEdge | RightEdge | BottomEdge);
+    m_anchors.add(m_logTabs, {8, 56, 806, 680}, LeftEdge | TopEdge | RightEdge | BottomEdge);
 
     EXB_menu = new CommandPanel("SEZ_main", "Comandi", m_actions, client);
     EXB_menu->setObjectName("EXB_menu");
-    Anchor(EXB_menu,
-           {kDesignClientSize.width() - kCommandPanelWidth, 0, kCommandPanelWidth,
-            kDesignClientSize.height() - kStatusBarHeight},
-           TopEdge | RightEdge | BottomEdge);
+    m_anchors.add(EXB_menu,
+                  {kDesignClientSize.width() - kCommandPanelWidth, 0, kCommandPanelWidth,
+                   kDesignClientSize.height() - kStatusBarHeight},
+                  TopEdge | RightEdge | BottomEdge);
 
-    HTMLStatusBar1 = new QStatusBar(client);
+    HTMLStatusBar1 = new WindowStatusBar(client);
     HTMLStatusBar1->setObjectName("HTMLStatusBar1");
-    m_clockPanel = new QLabel;
-    m_clockPanel->setObjectName("clockPanel");
-    m_clockPanel->setAlignment(Qt::AlignCenter);
-    m_clockPanel->setFixedWidth(100);
-    m_firmwarePanel = new QLabel;
-    m_firmwarePanel->setObjectName("firmwarePanel");
-    m_firmwarePanel->setTextFormat(Qt::PlainText);
-    m_firmwarePanel->setMinimumWidth(kFirmwarePanelMinimumWidth);
-    // No always-empty second panel: its room goes to the texts.
-    HTMLStatusBar1->addWidget(m_clockPanel);
-    HTMLStatusBar1->addWidget(m_firmwarePanel, 1);
-    m_recordingPanel = new QLabel;
-    m_recordingPanel->setObjectName("recordingPanel");
-    m_recordingPanel->setTextFormat(Qt::PlainText);
-    HTMLStatusBar1->addPermanentWidget(m_recordingPanel);
-    // The recording panel gives way (cut short) before the firmware panel does.
-    m_recordingPanel->setMinimumWidth(kYieldingPanelWidth);
     HTMLStatusBar1->addPermanentWidget(m_logPanel->findBar()->progress());
     HTMLStatusBar1->addPermanentWidget(m_logPanel->findBar()->countLabel());
     // The counters have a line of their own beside the tabs, so the status bar's texts all fit
@@ -380,9 +305,9 @@ void TForm1::CreateControls()
     m_counters = new TrafficCounters(m_log);
     m_counters->setMinimumHeight(m_logTabs->tabBar()->sizeHint().height());
     m_logTabs->setCornerWidget(m_counters, Qt::BottomRightCorner);
-    Anchor(HTMLStatusBar1,
-           {0, kDesignClientSize.height() - kStatusBarHeight, kDesignClientSize.width(), kStatusBarHeight},
-           LeftEdge | RightEdge | BottomEdge);
+    m_anchors.add(HTMLStatusBar1,
+                  {0, kDesignClientSize.height() - kStatusBarHeight, kDesignClientSize.width(), kStatusBarHeight},
+                  LeftEdge | RightEdge | BottomEdge);
 }
 
 void TForm1::CreateTimers()
@@ -397,12 +322,6 @@ void TForm1::CreateTimers()
     TIM_IPConnect->setObjectName("TIM_IPConnect");
     TIM_IPConnect->setInterval(kReconnectInterval);
     connect(TIM_IPConnect, &QTimer::timeout, this, &TForm1::TIM_IPConnectTimer);
-
-    m_clockTimer = new QTimer(this);
-    m_clockTimer->setInterval(kClockInterval);
-    connect(m_clockTimer, &QTimer::timeout, this, &TForm1::UpdateClock);
-    m_clockTimer->start();
-    UpdateClock();
 }
 
 void TForm1::ConnectLinks()
@@ -452,24 +371,7 @@ void TForm1::resizeEvent(QResizeEvent* event)
     const int menuHeight = m_menuBar->sizeHint().height();
     m_menuBar->setGeometry(0, 0, width(), menuHeight);
     m_client->setGeometry(0, menuHeight, width(), height() - menuHeight);
-    const int grownWidth = m_client->width() - kDesignClientSize.width();
-    const int grownHeight = m_client->height() - kDesignClientSize.height();
-    for (const AnchoredControl& control : m_anchored) {
-        QRect placed = control.design;
-        if (control.anchors.testFlag(Qt::RightEdge)) {
-            if (control.anchors.testFlag(Qt::LeftEdge))
-                placed.setWidth(placed.width() + grownWidth);
-            else
-                placed.translate(grownWidth, 0);
-        }
-        if (control.anchors.testFlag(Qt::BottomEdge)) {
-            if (control.anchors.testFlag(Qt::TopEdge))
-                placed.setHeight(placed.height() + grownHeight);
-            else
-                placed.translate(0, grownHeight);
-        }
-        control.widget->setGeometry(placed);
-    }
+    m_anchors.place(m_client->size());
 }
 
 // --- lifecycle ---
@@ -498,7 +400,7 @@ void TForm1::FormShow()
     CHB_comm->setEnabled(false);
     RebuildPortList();
     m_log->clear();
-    FillComCombo(LST_com);
+    FillComCombo();
 
     const QString address = m_settings.ipAddress();
     AdvIPEdit1->setText(IsIpv4Address(address) ? address : Settings::kDefaultIpAddress);
@@ -530,11 +432,7 @@ void TForm1::FormClose()
     m_recorder->stop();
 }
 
-void TForm1::FormDestroy()
-{
-    LST_com.clear();
-    m_ports.clear();
-}
+void TForm1::FormDestroy() { LST_com.clear(); }
 
 void TForm1::ApplyMinimumSize()
 {
@@ -599,27 +497,17 @@ void TForm1::ACT_6setIdExecute(QAction* sender)
     // reader refuses it.
     const auto sent = SendWithDialog(sender);
     if (!sent || sent->size() < 2) return;
-    m_readerIdBeforeChange = EDI_reader->text();
+    m_readerIdChange.sent(EDI_reader->text());
     EDI_reader->setText(QString::number((*sent)[1]));
 }
 
 void TForm1::FollowReaderIdChange(const ReceivedFrame& frame)
 {
-    constexpr std::uint8_t kSetIdReply = 6 + 128;
-    constexpr std::uint8_t kErrorReply = 255;
-    // The outcome in the reply to (6) (0: done), or the command an error reply names.
-    constexpr std::size_t kFirstPayloadByte = 3;
-    constexpr std::size_t kFrameWithoutPayload = 9;
-    if (!m_readerIdBeforeChange || frame.bytes.size() <= kFrameWithoutPayload || !frame.ChecksumMatches()) return;
-    const std::uint8_t code = frame.bytes[1];
-    const std::uint8_t first = frame.bytes[kFirstPayloadByte];
-    if (code != kSetIdReply && !(code == kErrorReply && first == 6)) return;
-    const QString previous = *m_readerIdBeforeChange;
-    m_readerIdBeforeChange.reset();
-    if (code == kSetIdReply && first == 0) return;
-    ShowStatusMessage(QString("Il lettore ha rifiutato il nuovo ID %1: \"ID reader\" torna a %2.")
-                          .arg(EDI_reader->text(), previous));
-    EDI_reader->setText(previous);
+    const std::optional<QString> previous = m_readerIdChange.refusedBy(frame);
+    if (!previous) return;
+    HTMLStatusBar1->showMessageAWhile(QString("Il lettore ha rifiutato il nuovo ID %1: \"ID reader\" torna a %2.")
+                          .arg(EDI_reader->text(), *previous));
+    EDI_reader->setText(*previous);
 }
 
 void TForm1::ACT_10rimandaPassExecute(QAction* sender) { SendWithDialog(sender); }
@@ -669,7 +557,7 @@ bool TForm1::SendFrame(std::span<const std::uint8_t> message)
     }
     // A command that went nowhere is logged and counted as not sent, never dropped unseen.
     LogSentFrame(frame, taken);
-    if (!taken && !message.empty()) ShowStatusMessage(QString("Comando (%1) non inviato: %2.").arg(message[0]).arg(why));
+    if (!taken && !message.empty()) HTMLStatusBar1->showMessageAWhile(QString("Comando (%1) non inviato: %2.").arg(message[0]).arg(why));
     return taken;
 }
 
@@ -698,7 +586,7 @@ void TForm1::DecodeFrame(const ReceivedFrame& frame)
         AdvDataLabel2->setDataText(QString::fromStdString(decoded.readouts->power));
     }
     if (decoded.firmware) {
-        SetFirmwarePanel(QString::fromStdString(decoded.firmware->panelText));
+        HTMLStatusBar1->setFirmware(QString::fromStdString(decoded.firmware->panelText));
         m_recorder->setFirmware(QString::fromStdString(decoded.firmware->text));
         if (decoded.firmware->majorVersion) ApplyFirmwareVersion(*decoded.firmware->majorVersion);
     }
@@ -748,7 +636,7 @@ void TForm1::CHB_reteClick(bool checked)
             CHB_rete->setChecked(false);
             SetAddressBackground(kAddressWrong);
             AdvIPEdit1->setToolTip(kAddressHint);
-            ShowStatusMessage(QString("Indirizzo IP non valido: \"%1\" (servono quattro numeri da 0 a 255 separati "
+            HTMLStatusBar1->showMessageAWhile(QString("Indirizzo IP non valido: \"%1\" (servono quattro numeri da 0 a 255 separati "
                                       "da punti). Nessuna connessione.")
                                   .arg(AdvIPEdit1->text()));
             return;
@@ -800,12 +688,12 @@ void TForm1::ShowLinkEnd(const QString& target)
 {
     const TcpLink::EndReason reason = m_tcp->endReason();
     if (reason == TcpLink::EndReason::ClosedHere || !CHB_rete->isChecked()) return;
-    const QString sentence = LinkEndSentence(reason, target, m_tcp->endText());
+    const QString sentence = LinkEndSentence(reason, target, m_tcp->endText(), kReconnectInterval);
     ShowLinkState(LinkEndWord(reason), kLinkDownColour, sentence);
     // Said once per cause: a reader that stays away is not announced every 2 s.
     if (m_lastLinkEnd == reason) return;
     m_lastLinkEnd = reason;
-    ShowStatusMessage(sentence);
+    HTMLStatusBar1->showMessageAWhile(sentence);
 }
 
 void TForm1::ShowLinkState(const QString& word, const QColor& colour, const QString& explanation)
@@ -862,17 +750,7 @@ void TForm1::CHB_commClick(bool checked)
         return;
     }
     if (m_serial->isOpen()) return;
-    const int index = CBX_com->currentIndex();
-    if (index < 0 || index >= LST_com.size()) return;
-    const QString& entry = LST_com[index];
-    const qsizetype separator = entry.indexOf(';');
-    if (separator < 0) return;
-    const int number = entry.left(separator).toInt();
-    if (number == 0) return;
-    QString location;
-    for (const ComPortInfo& port : m_ports) {
-        if (port.number == number) location = port.location;
-    }
+    const QString location = LST_com.location(CBX_com->currentIndex());
     if (location.isEmpty()) return;
 
     CHB_rete->setEnabled(false);
@@ -892,27 +770,18 @@ void TForm1::CBX_comChange(int) { CHB_comm->setEnabled(CBX_com->currentIndex() >
 void TForm1::CBX_comDropDown()
 {
     RebuildPortList();
-    FillComCombo(LST_com);
+    FillComCombo();
 }
 
 void TForm1::RebuildPortList()
 {
-    LST_com.clear();
-    m_ports.clear();
-    try {
-        m_ports = ListComPorts(LST_com);
-    } catch (const std::exception&) {
-        QApplication::beep();
-    }
+    if (!LST_com.rebuild()) QApplication::beep();
 }
 
-void TForm1::FillComCombo(const QStringList& list)
+void TForm1::FillComCombo()
 {
     CBX_com->clear();
-    for (const QString& entry : list) {
-        const qsizetype separator = entry.indexOf(';');
-        if (separator >= 0) CBX_com->addItem(entry.mid(separator + 1));
-    }
+    CBX_com->addItems(LST_com.names());
     CBX_com->setCurrentIndex(-1);
 }
 
@@ -994,7 +863,7 @@ void TForm1::OpenSessionClick()
     std::get<SessionWindow*>(window)->show();
 }
 
-void TForm1::ShowRecordingStatus() { m_recordingPanel->setText(m_recorder->statusText()); }
+void TForm1::ShowRecordingStatus() { HTMLStatusBar1->setRecording(m_recorder->statusText()); }
 
 void TForm1::RecordingFailed(const QString& message)
 {
@@ -1011,22 +880,8 @@ void TForm1::ClearReadouts()
 {
     AdvDataLabel1->setDataText({});
     AdvDataLabel2->setDataText({});
-    SetFirmwarePanel({});
+    HTMLStatusBar1->setFirmware({});
 }
-
-void TForm1::SetFirmwarePanel(const QString& text)
-{
-    m_firmwarePanel->setText(text);
-    m_firmwarePanel->setMinimumWidth(std::max(kFirmwarePanelMinimumWidth,
-                                              m_firmwarePanel->fontMetrics().horizontalAdvance(text) + 8));
-}
-
-void TForm1::ShowStatusMessage(const QString& text)
-{
-    HTMLStatusBar1->showMessage(text, static_cast<int>(std::chrono::milliseconds(kStatusMessageTime).count()));
-}
-
-void TForm1::UpdateClock() { m_clockPanel->setText(QTime::currentTime().toString("hh:mm:ss")); }
 
 bool TForm1::Confirm(const QString& question)
 {

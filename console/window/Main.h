@@ -1,7 +1,9 @@
 #pragma once
 
+#include "console/window/DesignAnchors.h"
+#include "console/window/ReaderIdChange.h"
+#include "console/window/SerialPortList.h"
 #include "console/window/Settings.h"
-#include "links/PortDiscovery.h"
 #include "links/TcpLink.h"
 #include "protocol/SentFrame.h"
 #include "protocol/SerialReceiver.h"
@@ -9,8 +11,6 @@
 #include "session/Schema.h"
 
 #include <QList>
-#include <QRect>
-#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -25,7 +25,6 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
-class QStatusBar;
 class QTabWidget;
 class QTimer;
 
@@ -43,6 +42,7 @@ class TrafficCounters;
 class TrafficLogModel;
 class TrafficLogPanel;
 class TrafficLogView;
+class WindowStatusBar;
 
 // The console's main window.
 class TForm1 : public QWidget {
@@ -67,12 +67,6 @@ protected:
 private:
     using CommandHandler = void (TForm1::*)(QAction*);
 
-    struct AnchoredControl {
-        QWidget* widget;
-        QRect design;
-        Qt::Edges anchors;
-    };
-
     // Building the window.
     void CreateMenus();
     void CreateControls();
@@ -80,7 +74,6 @@ private:
     void CreateTimers();
     void ConnectLinks();
     void SetTabOrder();
-    void Anchor(QWidget* widget, const QRect& design, Qt::Edges anchors);
     QAction* Action(int number) const;
 
     // Lifecycle.
@@ -138,7 +131,7 @@ private:
     void CHB_commClick(bool checked);
     void CBX_comChange(int index);
     void CBX_comDropDown();
-    void FillComCombo(const QStringList& list);
+    void FillComCombo();
     void RebuildPortList();
     void VaComm1Open();
     void VaComm1Close();
@@ -154,12 +147,8 @@ private:
     // Window.
     void Clear2Click();
     void ClearReadouts();
-    // The whole text stays readable: the panels added beside it give way first.
-    void SetFirmwarePanel(const QString& text);
-    void UpdateClock();
     bool Confirm(const QString& question);
     void ShowError(const QString& text);
-    void ShowStatusMessage(const QString& text);
 
     Settings m_settings;
     TcpLink* m_tcp;
@@ -199,23 +188,17 @@ private:
     TrafficLogPanel* m_logPanel = nullptr;  // follow, find and filter, details
     TrafficCounters* m_counters = nullptr;
     CommandPanel* EXB_menu = nullptr;
-    QStatusBar* HTMLStatusBar1 = nullptr;
-    QLabel* m_clockPanel = nullptr;
-    QLabel* m_firmwarePanel = nullptr;
-    QLabel* m_recordingPanel = nullptr;
+    WindowStatusBar* HTMLStatusBar1 = nullptr;
     QTimer* TIM_outRx = nullptr;
     QTimer* TIM_IPConnect = nullptr;
-    QTimer* m_clockTimer = nullptr;
     QList<QAction*> m_actions;
 
     // The cause last told of the TCP link going down; empty while up or switched off.
     std::optional<TcpLink::EndReason> m_lastLinkEnd;
-    // "ID reader" before a (6) not yet answered.
-    std::optional<QString> m_readerIdBeforeChange;
+    ReaderIdChange m_readerIdChange;
 
-    QStringList LST_com;
-    QList<ComPortInfo> m_ports;
-    std::vector<AnchoredControl> m_anchored;
+    SerialPortList LST_com;
+    DesignAnchors m_anchors{kDesignClientSize};
     bool m_shown = false;
     OuterPlacement* m_placement = nullptr;
 };
