@@ -14,6 +14,7 @@
 #include "console/sessions/SessionRecorder.h"
 #include "console/sessions/SessionWindow.h"
 #include "console/window/AboutBox.h"
+#include "console/window/AddressEdit.h"
 #include "console/window/CommandDialog.h"
 #include "console/window/CommandPanel.h"
 #include "console/window/DataLabel.h"
@@ -73,13 +74,8 @@ constexpr int kReceiveChunk = 1000;
 // so a flood never holds the window for long.
 constexpr qint64 kReceivePerNotification = 64 * 1024;
 
-const QColor kAddressConnected(0, 255, 0);
-const QColor kAddressIdle(255, 255, 255);
-const QColor kAddressWrong(255, 120, 120);
 const QColor kLinkUpColour(0, 128, 0);
 const QColor kLinkDownColour(200, 0, 0);
-
-const QString kAddressHint = QStringLiteral("Indirizzo IPv4: quattro numeri da 0 a 255 separati da punti");
 
 QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -208,11 +204,8 @@ void TForm1::CreateControls()
     m_client->setObjectName("clientArea");
     QWidget* const client = m_client;
 
-    AdvIPEdit1 = new QLineEdit(Settings::kDefaultIpAddress, client);
+    AdvIPEdit1 = new AddressEdit(Settings::kDefaultIpAddress, client);
     AdvIPEdit1->setObjectName("AdvIPEdit1");
-    AdvIPEdit1->setAlignment(Qt::AlignCenter);
-    // No validator: one would drop keys and so turn what was typed into another address.
-    SetAddressBackground(kAddressIdle);
     m_anchors.add(AdvIPEdit1, {8, 24, 140, 23}, LeftEdge | TopEdge);
 
     m_addressLabel = new QLabel("Indirizzo IP (port 4140)", client);
@@ -327,8 +320,6 @@ void TForm1::CreateTimers()
 void TForm1::ConnectLinks()
 {
     connect(CHB_rete, &QCheckBox::clicked, this, &TForm1::CHB_reteClick);
-    connect(AdvIPEdit1, &QLineEdit::textChanged, this, &TForm1::ShowAddressValidity);
-    connect(AdvIPEdit1, &QLineEdit::editingFinished, this, &TForm1::ShowAddressValidity);
     connect(m_tcp, &TcpLink::stateChanged, this, &TForm1::WSocket1ChangeState);
     connect(m_tcp, &TcpLink::dataAvailable, this, &TForm1::WSocket1DataAvailable);
 
@@ -634,8 +625,7 @@ void TForm1::CHB_reteClick(bool checked)
         // text stays as typed, marked, and nothing else is connected to in its place.
         if (!IsIpv4Address(AdvIPEdit1->text())) {
             CHB_rete->setChecked(false);
-            SetAddressBackground(kAddressWrong);
-            AdvIPEdit1->setToolTip(kAddressHint);
+            AdvIPEdit1->showWrong();
             HTMLStatusBar1->showMessageAWhile(QString("Indirizzo IP non valido: \"%1\" (servono quattro numeri da 0 a 255 separati "
                                       "da punti). Nessuna connessione.")
                                   .arg(AdvIPEdit1->text()));
@@ -668,7 +658,7 @@ void TForm1::WSocket1ChangeState(TcpLink::State, TcpLink::State newState)
         if (m_lastLinkEnd) HTMLStatusBar1->clearMessage();
         m_lastLinkEnd.reset();
         ShowLinkState(QStringLiteral("Connesso"), kLinkUpColour, QString("Collegato a %1").arg(target));
-        SetAddressBackground(kAddressConnected);
+        AdvIPEdit1->showConnected();
         EXB_menu->setSectionExpanded(true);
         TIM_IPConnect->stop();
         m_tcpReceiver.Reset();
@@ -677,7 +667,7 @@ void TForm1::WSocket1ChangeState(TcpLink::State, TcpLink::State newState)
         Action(1)->trigger();
     } else if (newState == TcpLink::State::Closed) {
         m_recorder->stop();
-        SetAddressBackground(kAddressIdle);
+        AdvIPEdit1->showIdle();
         ShowLinkEnd(target);
         m_monitor->linkChanged(false);
         if (!TIM_IPConnect->isActive()) TIM_IPConnect->start();
@@ -706,16 +696,6 @@ void TForm1::ShowLinkState(const QString& word, const QColor& colour, const QStr
     m_linkState->setToolTip(explanation);
 }
 
-void TForm1::ShowAddressValidity()
-{
-    if (!AdvIPEdit1->isEnabled()) return;
-    // A beginning of an address is fine while it is being typed.
-    const AddressText kind = ClassifyAddress(AdvIPEdit1->text());
-    const bool wrong = kind == AddressText::Wrong || (kind == AddressText::Beginning && !AdvIPEdit1->hasFocus());
-    SetAddressBackground(wrong ? kAddressWrong : kAddressIdle);
-    AdvIPEdit1->setToolTip(wrong ? kAddressHint : QString());
-}
-
 void TForm1::TIM_IPConnectTimer()
 {
     if (!CHB_rete->isChecked()) {
@@ -726,16 +706,6 @@ void TForm1::TIM_IPConnectTimer()
     if (state == TcpLink::State::Connecting || state == TcpLink::State::Connected || state == TcpLink::State::DnsLookup)
         return;
     if (IsIpv4Address(AdvIPEdit1->text())) m_tcp->connectTo(AdvIPEdit1->text());
-}
-
-void TForm1::SetAddressBackground(const QColor& colour)
-{
-    QPalette palette = AdvIPEdit1->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::Base, colour);
-    // The field is locked while connected; its address must stay readable on the lime.
-    palette.setColor(QPalette::Disabled, QPalette::Text, palette.color(QPalette::Active, QPalette::Text));
-    AdvIPEdit1->setPalette(palette);
 }
 
 // --- serial link ---

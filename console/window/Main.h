@@ -21,7 +21,6 @@
 class QAction;
 class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -30,6 +29,7 @@ class QTimer;
 
 namespace orvek {
 
+class AddressEdit;
 class CommandPanel;
 class DataLabel;
 class OuterPlacement;
@@ -120,8 +120,6 @@ private:
     void CHB_reteClick(bool checked);
     void WSocket1ChangeState(TcpLink::State oldState, TcpLink::State newState);
     void TIM_IPConnectTimer();
-    void SetAddressBackground(const QColor& colour);
-    void ShowAddressValidity();
     // The word beside "Connetti", its colour and its tool tip.
     void ShowLinkState(const QString& word, const QColor& colour, const QString& explanation);
     // Why the link went down, beside "Connetti" and in the status bar.
@@ -174,7 +172,7 @@ private:
     ReaderMonitor* m_monitor = nullptr;
 
     QLabel* m_addressLabel = nullptr;
-    QLineEdit* AdvIPEdit1 = nullptr;
+    AddressEdit* AdvIPEdit1 = nullptr;
     QCheckBox* CHB_rete = nullptr;
     QLabel* m_linkState = nullptr;
     QPushButton* Button1 = nullptr;
