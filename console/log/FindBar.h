@@ -1,5 +1,9 @@
 #pragma once
 
+// console/log/: the traffic log's views (library orvek_console_log): the model over the frame
+// store, the view and its markup painter, the find bar, the details pane, the follower, the
+// counters and the export. They know nothing of the window that holds them.
+
 #include "console/LogFilter.h"
 
 #include <QList>

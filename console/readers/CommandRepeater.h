@@ -1,5 +1,9 @@
 #pragma once
 
+// console/readers/: the views that watch the reader (library orvek_console_readers): "Transiti",
+// the "Stato lettore" plots, "Ripeti comando…", and ReaderMonitor, which wires them to the
+// window's frames and link changes. They know nothing of the window or the traffic log.
+
 #include <QObject>
 
 #include <chrono>

@@ -1,5 +1,9 @@
 #pragma once
 
+// console/sessions/: sessions in the window (library orvek_console_sessions): the recorder that
+// writes each link-up to a session file, the texts that word its faults, and the window of a
+// recorded session, made of the log's and the reader's views.
+
 #include <QString>
 
 class QWidget;
