@@ -20,6 +20,7 @@
 #include "console/window/DataLabel.h"
 #include "console/window/Ipv4Address.h"
 #include "console/window/LinkEndText.h"
+#include "console/window/LinkStateLabel.h"
 #include "console/window/OuterPlacement.h"
 #include "console/window/PortComboBox.h"
 #include "console/window/ReaderIdEdit.h"
@@ -73,9 +74,6 @@ constexpr int kReceiveChunk = 1000;
 // Text handled per data notification; the link announces the rest on the next event-loop turn,
 // so a flood never holds the window for long.
 constexpr qint64 kReceivePerNotification = 64 * 1024;
-
-const QColor kLinkUpColour(0, 128, 0);
-const QColor kLinkDownColour(200, 0, 0);
 
 QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -216,10 +214,9 @@ void TForm1::CreateControls()
     CHB_rete->setObjectName("CHB_rete");
     m_anchors.add(CHB_rete, {158, 30, 97, 17}, LeftEdge | TopEdge);
 
-    m_linkState = new QLabel(client);
+    m_linkState = new LinkStateLabel(client);
     m_linkState->setObjectName("linkState");
     m_anchors.add(m_linkState, {158, 7, 112, 17}, LeftEdge | TopEdge);
-    ShowLinkState(LinkEndWord(TcpLink::EndReason::ClosedHere), palette().color(QPalette::PlaceholderText), {});
 
     Button1 = new QPushButton("Clear", client);
     Button1->setObjectName("Button1");
@@ -641,7 +638,7 @@ void TForm1::CHB_reteClick(bool checked)
     TIM_IPConnect->stop();
     m_tcp->close();
     m_lastLinkEnd.reset();
-    ShowLinkState(LinkEndWord(TcpLink::EndReason::ClosedHere), palette().color(QPalette::PlaceholderText), {});
+    m_linkState->showOff();
     CHB_comm->setEnabled(CBX_com->currentIndex() >= 0);
     AdvIPEdit1->setEnabled(true);
     ClearReadouts();
@@ -651,13 +648,12 @@ void TForm1::WSocket1ChangeState(TcpLink::State, TcpLink::State newState)
 {
     const QString target = QString("%1:%2").arg(AdvIPEdit1->text()).arg(m_tcp->remotePort());
     if (newState == TcpLink::State::Connecting && !m_lastLinkEnd) {
-        ShowLinkState(QStringLiteral("Connessione…"), palette().color(QPalette::WindowText),
-                      QString("Connessione a %1 in corso").arg(target));
+        m_linkState->showConnecting(target);
     } else if (newState == TcpLink::State::Connected) {
         // A failure told before is over; the panels under it come back.
         if (m_lastLinkEnd) HTMLStatusBar1->clearMessage();
         m_lastLinkEnd.reset();
-        ShowLinkState(QStringLiteral("Connesso"), kLinkUpColour, QString("Collegato a %1").arg(target));
+        m_linkState->showConnected(target);
         AdvIPEdit1->showConnected();
         EXB_menu->setSectionExpanded(true);
         TIM_IPConnect->stop();
@@ -679,21 +675,11 @@ void TForm1::ShowLinkEnd(const QString& target)
     const TcpLink::EndReason reason = m_tcp->endReason();
     if (reason == TcpLink::EndReason::ClosedHere || !CHB_rete->isChecked()) return;
     const QString sentence = LinkEndSentence(reason, target, m_tcp->endText(), kReconnectInterval);
-    ShowLinkState(LinkEndWord(reason), kLinkDownColour, sentence);
+    m_linkState->showEnded(reason, sentence);
     // Said once per cause: a reader that stays away is not announced every 2 s.
     if (m_lastLinkEnd == reason) return;
     m_lastLinkEnd = reason;
     HTMLStatusBar1->showMessageAWhile(sentence);
-}
-
-void TForm1::ShowLinkState(const QString& word, const QColor& colour, const QString& explanation)
-{
-    m_linkState->setText(word);
-    QPalette palette = m_linkState->palette();
-    // On the window's button face, a label's text is drawn in ButtonText.
-    palette.setColor(m_linkState->foregroundRole(), colour);
-    m_linkState->setPalette(palette);
-    m_linkState->setToolTip(explanation);
 }
 
 void TForm1::TIM_IPConnectTimer()

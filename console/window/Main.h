@@ -32,6 +32,7 @@ namespace orvek {
 class AddressEdit;
 class CommandPanel;
 class DataLabel;
+class LinkStateLabel;
 class OuterPlacement;
 class PortComboBox;
 class ReaderIdEdit;
@@ -120,8 +121,6 @@ private:
     void CHB_reteClick(bool checked);
     void WSocket1ChangeState(TcpLink::State oldState, TcpLink::State newState);
     void TIM_IPConnectTimer();
-    // The word beside "Connetti", its colour and its tool tip.
-    void ShowLinkState(const QString& word, const QColor& colour, const QString& explanation);
     // Why the link went down, beside "Connetti" and in the status bar.
     void ShowLinkEnd(const QString& target);
 
@@ -174,7 +173,7 @@ private:
     QLabel* m_addressLabel = nullptr;
     AddressEdit* AdvIPEdit1 = nullptr;
     QCheckBox* CHB_rete = nullptr;
-    QLabel* m_linkState = nullptr;
+    LinkStateLabel* m_linkState = nullptr;
     QPushButton* Button1 = nullptr;
     DataLabel* AdvDataLabel1 = nullptr;
     DataLabel* AdvDataLabel2 = nullptr;
