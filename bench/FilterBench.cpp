@@ -5,9 +5,11 @@
 // longest wait of the event loop, the paint time of one filtered screen at 1,000 frames and at
 // N, the wait while every frame is shown again, and the time F3 takes to find nothing in N
 // frames.
-#include "console/LogSearch.h"
-#include "console/TrafficLogModel.h"
-#include "console/TrafficLogView.h"
+#include "bench/PeakMemory.h"
+#include "bench/ReaderFrames.h"
+#include "console/log/LogSearch.h"
+#include "console/log/TrafficLogModel.h"
+#include "console/log/TrafficLogView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,13 +17,12 @@
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvek {
@@ -33,26 +34,9 @@ constexpr int kPaints = 20;
 constexpr std::int64_t kProxyTextFrames = 100'000;
 const std::string kTransponder = "100123";
 
-double HeapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd);
-}
-
-void PutBigEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value)
-{
-    for (const int shift : {24, 16, 8, 0}) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-std::vector<std::uint8_t> WithChecksum(std::vector<std::uint8_t> bytes, bool half)
-{
-    std::uint32_t sum = 0;
-    for (std::size_t i = 1; i < bytes.size(); ++i) sum += bytes[i];
-    PutBigEndian(bytes, half ? sum >> 1 : sum);
-    bytes.push_back(0x0D);
-    bytes.push_back(0x0A);
-    return bytes;
-}
+using bench::EndFrame;
+using bench::HeapInUse;
+using bench::PutBigEndian;
 
 // Passings from 977 transponders and a status report every fourth frame; every hundredth
 // frame a command (5) sent, the next its reply.
@@ -62,7 +46,8 @@ void FillModel(TrafficLogModel& model, std::int64_t frames)
         const auto n = static_cast<std::uint32_t>(i);
         const std::int64_t msecs = kFirstFrameMsecs + i * 3;
         if (n % 100 == 98) {
-            const auto sent = WithChecksum({0x00, 0x05, 0x01}, true);
+            std::vector<std::uint8_t> sent{0x00, 0x05, 0x01};
+            EndFrame(sent, true);
             model.appendSent(msecs, sent, true);
             continue;
         }
@@ -82,7 +67,8 @@ void FillModel(TrafficLogModel& model, std::int64_t frames)
             bytes.insert(bytes.end(), {0, 3, 0, 0, 0});
         }
         ReceivedFrame frame;
-        frame.bytes = WithChecksum(std::move(bytes), false);
+        EndFrame(bytes);
+        frame.bytes = std::move(bytes);
         model.appendReceived(msecs, frame);
     }
     model.flush();

@@ -5,7 +5,7 @@
 // sessions recorded (as by default) or not (--no-record), and the frames the session file holds.
 
 #include "bench/PeakMemory.h"
-#include "console/Settings.h"
+#include "console/window/Settings.h"
 #include "session/SessionReader.h"
 #include "tests/e2e/ConsoleDriver.h"
 #include "tests/e2e/ReaderSimulator.h"

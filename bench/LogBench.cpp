@@ -1,8 +1,10 @@
 // Traffic log at scale: heap per frame and the time to paint one screen at the end of the
 // log, for TrafficLogModel + TrafficLogView and, beside it, a QTreeWidget holding the same
 // lines as strings.
-#include "console/TrafficLogModel.h"
-#include "console/TrafficLogView.h"
+#include "bench/PeakMemory.h"
+#include "bench/ReaderFrames.h"
+#include "console/log/TrafficLogModel.h"
+#include "console/log/TrafficLogView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,7 +13,6 @@
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -24,17 +25,9 @@ namespace {
 constexpr int kScreenRows = 50;
 constexpr std::int64_t kFirstFrameMsecs = 1'780'000'000'000;
 
-// Heap in use, large blocks that malloc maps on their own included.
-double HeapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd);
-}
-
-void PutBigEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value)
-{
-    for (const int shift : {24, 16, 8, 0}) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-}
+using bench::EndFrame;
+using bench::HeapInUse;
+using bench::PutBigEndian;
 
 // Alternately a passing report (80, 32 bytes) and a status report (81, 27 bytes), as a reader
 // sends them, each with its own counter, clock and plain-sum checksum.
@@ -56,11 +49,7 @@ ReceivedFrame ReaderFrame(std::uint32_t n)
         PutBigEndian(bytes, n / 2);
         bytes.insert(bytes.end(), {3, 41, 0, 18, 126, 0, 31, 1});
     }
-    std::uint32_t sum = 0;
-    for (std::size_t i = 1; i < bytes.size(); ++i) sum += bytes[i];
-    PutBigEndian(bytes, sum);
-    bytes.push_back(0x0D);
-    bytes.push_back(0x0A);
+    const std::uint32_t sum = EndFrame(bytes);
     frame.sum = sum;
     frame.checksumField = sum;
     return frame;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <malloc.h>
+
 #include <fstream>
 #include <string>
 
@@ -19,6 +21,13 @@ inline long PeakResidentKiB()
         status.ignore(4096, '\n');
     }
     return -1;
+}
+
+// Heap in use, large blocks that malloc maps on their own included.
+inline double HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
 }  // namespace orvek::bench

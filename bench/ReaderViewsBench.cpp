@@ -1,16 +1,16 @@
 // The views beside the log at scale: heap per passing with 1,000,000 passings in the
 // "Transiti" model (target: at most 64 bytes each), and the time to draw a status plot of
 // 100,000 status reports (target: at most 50 ms), beside a plain line through every sample.
-#include "console/PassingsModel.h"
-#include "console/StatusPlot.h"
+#include "bench/PeakMemory.h"
+#include "bench/ReaderFrames.h"
+#include "console/readers/PassingsModel.h"
+#include "console/readers/StatusPlot.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,16 +30,9 @@ constexpr int kPlotRuns = 20;
 constexpr QSize kPlotSize(800, 240);
 constexpr std::int64_t kFirstMs = 1'797'089'400'000;
 
-double HeapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd);
-}
-
-void PutBigEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value)
-{
-    for (const int shift : {24, 16, 8, 0}) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-}
+using bench::EndFrame;
+using bench::HeapInUse;
+using bench::PutBigEndian;
 
 // A passing report with a plain-sum checksum; one progressive in 50 is skipped, so the table
 // holds gap rows too.
@@ -52,10 +45,7 @@ std::vector<std::uint8_t> PassingFrame(std::uint32_t progressive)
     PutBigEndian(frame, 100000 + progressive % 300);
     PutBigEndian(frame, progressive * 10);
     frame.insert(frame.end(), {0, 3, static_cast<std::uint8_t>(progressive % 20 == 0), 0, 0});
-    std::uint32_t sum = 0;
-    for (std::size_t i = 1; i < frame.size(); ++i) sum += frame[i];
-    PutBigEndian(frame, sum);
-    frame.insert(frame.end(), {0x0D, 0x0A});
+    EndFrame(frame);
     return frame;
 }
 

@@ -5,9 +5,9 @@
 // PRAGMA integrity_check).
 
 #include "bench/PeakMemory.h"
-#include "console/SessionRecorder.h"
-#include "console/SessionWindow.h"
-#include "console/TrafficLogModel.h"
+#include "console/log/TrafficLogModel.h"
+#include "console/sessions/SessionRecorder.h"
+#include "console/sessions/SessionWindow.h"
 #include "protocol/Frame.h"
 #include "session/SessionReader.h"
 #include "session/SessionWriter.h"

@@ -1,4 +1,4 @@
-#include "console/Markup.h"
+#include "console/log/Markup.h"
 #include "fuzz/Require.h"
 
 #include <QString>

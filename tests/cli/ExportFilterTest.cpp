@@ -1,4 +1,4 @@
-#include "console/TrafficLogModel.h"
+#include "console/log/TrafficLogModel.h"
 #include "session/LogExport.h"
 #include "session/SessionReader.h"
 #include "tests/cli/ToolRun.h"

@@ -1,4 +1,4 @@
-#include "console/Application.h"
+#include "console/window/Application.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>

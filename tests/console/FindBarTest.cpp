@@ -1,8 +1,8 @@
-#include "console/FindBar.h"
+#include "console/log/FindBar.h"
 
-#include "console/MarkupDelegate.h"
-#include "console/TrafficLogModel.h"
-#include "console/TrafficLogView.h"
+#include "console/log/MarkupDelegate.h"
+#include "console/log/TrafficLogModel.h"
+#include "console/log/TrafficLogView.h"
 #include "tests/monitoring/ReportFrames.h"
 
 #include <QAction>

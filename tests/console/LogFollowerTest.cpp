@@ -1,7 +1,7 @@
-#include "console/LogFollower.h"
+#include "console/log/LogFollower.h"
 
-#include "console/TrafficLogModel.h"
-#include "console/TrafficLogView.h"
+#include "console/log/TrafficLogModel.h"
+#include "console/log/TrafficLogView.h"
 
 #include <QAction>
 #include <QScrollBar>

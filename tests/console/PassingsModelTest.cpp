@@ -1,5 +1,5 @@
-#include "console/PassingsModel.h"
-#include "console/PassingsView.h"
+#include "console/readers/PassingsModel.h"
+#include "console/readers/PassingsView.h"
 #include "tests/monitoring/ReportFrames.h"
 
 #include <QAbstractItemModelTester>

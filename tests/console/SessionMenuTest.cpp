@@ -1,5 +1,5 @@
-#include "console/Main.h"
-#include "console/SessionRecorder.h"
+#include "console/sessions/SessionRecorder.h"
+#include "console/window/Main.h"
 #include "protocol/Envelope.h"
 #include "session/SessionReader.h"
 

@@ -1,4 +1,4 @@
-#include "console/SessionRecorder.h"
+#include "console/sessions/SessionRecorder.h"
 
 #include "session/SessionReader.h"
 #include "tests/session/SessionFiles.h"

@@ -1,5 +1,5 @@
-#include "console/ReaderStatusView.h"
-#include "console/StatusPlot.h"
+#include "console/readers/ReaderStatusView.h"
+#include "console/readers/StatusPlot.h"
 #include "tests/monitoring/ReportFrames.h"
 #include "tests/support/MessageBoxAnswer.h"
 

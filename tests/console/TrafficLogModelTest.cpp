@@ -1,4 +1,4 @@
-#include "console/TrafficLogModel.h"
+#include "console/log/TrafficLogModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>

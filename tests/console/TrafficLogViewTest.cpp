@@ -1,7 +1,7 @@
-#include "console/TrafficLogView.h"
+#include "console/log/TrafficLogView.h"
 
-#include "console/MarkupDelegate.h"
-#include "console/TrafficLogModel.h"
+#include "console/log/MarkupDelegate.h"
+#include "console/log/TrafficLogModel.h"
 
 #include <QApplication>
 #include <QClipboard>

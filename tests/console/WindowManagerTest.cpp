@@ -1,7 +1,7 @@
 // The window's placement across restarts under a real window manager (Xvfb and openbox), where
 // the frame is added by the manager after the window is shown.
-#include "console/Main.h"
-#include "console/WindowPlacement.h"
+#include "console/window/Main.h"
+#include "console/window/WindowPlacement.h"
 #include "tests/support/TempSettings.h"
 
 #include <QApplication>

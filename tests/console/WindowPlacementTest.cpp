@@ -1,4 +1,4 @@
-#include "console/WindowPlacement.h"
+#include "console/window/WindowPlacement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "tests/e2e/ConsoleDriver.h"
 
-#include "console/CommandPanel.h"
-#include "console/DataLabel.h"
-#include "console/TrafficLogView.h"
+#include "console/log/TrafficLogView.h"
+#include "console/window/CommandPanel.h"
+#include "console/window/DataLabel.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console/Main.h"
-#include "console/TrafficLogModel.h"
+#include "console/log/TrafficLogModel.h"
+#include "console/window/Main.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "cli/OrvekCommandLine.h"
-#include "console/PassingsModel.h"
-#include "console/PassingsView.h"
-#include "console/ReaderMonitor.h"
-#include "console/SessionRecorder.h"
+#include "console/readers/PassingsModel.h"
+#include "console/readers/PassingsView.h"
+#include "console/readers/ReaderMonitor.h"
+#include "console/sessions/SessionRecorder.h"
 #include "tests/e2e/SimulatorFixture.h"
 
 #include <QDir>

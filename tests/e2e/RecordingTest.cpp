@@ -1,7 +1,7 @@
 #include "tests/e2e/SimulatorFixture.h"
 
-#include "console/SessionWindow.h"
-#include "console/TrafficLogModel.h"
+#include "console/log/TrafficLogModel.h"
+#include "console/sessions/SessionWindow.h"
 
 #include <QCheckBox>
 #include <QDir>

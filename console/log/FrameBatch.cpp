@@ -1,0 +1,17 @@
+#include "console/log/FrameBatch.h"
+
+namespace orvek {
+
+void FrameBatch::append(const StoredFrame& frame)
+{
+    m_bytes.insert(m_bytes.end(), frame.bytes.begin(), frame.bytes.end());
+    m_records.push_back({frame.timeMs, m_bytes.size(), frame.direction, frame.link});
+}
+
+void FrameBatch::clear()
+{
+    m_records.clear();
+    m_bytes.clear();
+}
+
+}  // namespace orvek

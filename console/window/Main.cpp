@@ -1,0 +1,856 @@
+#include "console/window/Main.h"
+
+#include "commands/Catalogue.h"
+#include "commands/FirmwareVersion.h"
+#include "commands/Payload.h"
+#include "console/log/FindBar.h"
+#include "console/log/LogExportDialog.h"
+#include "console/log/TrafficCounters.h"
+#include "console/log/TrafficLogModel.h"
+#include "console/log/TrafficLogPanel.h"
+#include "console/log/TrafficLogView.h"
+#include "console/readers/ReaderMonitor.h"
+#include "console/sessions/OpenFolder.h"
+#include "console/sessions/SessionRecorder.h"
+#include "console/sessions/SessionWindow.h"
+#include "console/window/AboutBox.h"
+#include "console/window/AddressEdit.h"
+#include "console/window/CommandDialog.h"
+#include "console/window/CommandPanel.h"
+#include "console/window/DataLabel.h"
+#include "console/window/Ipv4Address.h"
+#include "console/window/LinkEndText.h"
+#include "console/window/LinkStateLabel.h"
+#include "console/window/OuterPlacement.h"
+#include "console/window/PortComboBox.h"
+#include "console/window/ReaderIdEdit.h"
+#include "console/window/WindowPlacement.h"
+#include "console/window/WindowStatusBar.h"
+#include "decoding/DecodeFrame.h"
+#include "links/SerialLink.h"
+#include "protocol/Envelope.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+#ifndef ORVEK_VERSION
+#error "ORVEK_VERSION must name the program's four-part version"
+#endif
+
+namespace orvek {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kSerialIdleTimeOut = 400ms;
+constexpr auto kReconnectInterval = 2000ms;
+constexpr int kStatusBarHeight = 21;
+constexpr int kCommandPanelWidth = 197;
+constexpr int kReceiveChunk = 1000;
+// Text handled per data notification; the link announces the rest on the next event-loop turn,
+// so a flood never holds the window for long.
+constexpr qint64 kReceivePerNotification = 64 * 1024;
+
+QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QFont WindowFont()
+{
+    QFont font;
+    font.setFamilies({"Segoe UI", QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()});
+    font.setPixelSize(12);
+    return font;
+}
+
+}  // namespace
+
+// --- building the window ---
+
+TForm1::TForm1(quint16 tcpPort, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_tcp(new TcpLink(tcpPort, this)),
+      m_serial(new SerialLink(this)),
+      m_log(new TrafficLogModel(this)),
+      m_recorder(new SessionRecorder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/sessioni",
+                                     "orvek-console " ORVEK_VERSION, this))
+{
+    setObjectName("Form1");
+    setWindowTitle("ORVEK utility for ZTB - ZTK");
+    setFont(WindowFont());
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+
+    m_placement = new OuterPlacement(this);
+    connect(m_placement, &OuterPlacement::frameSizeChanged, this, &TForm1::ApplyMinimumSize);
+    CreateActions();
+    CreateMenus();
+    CreateControls();
+    CreateTimers();
+    ConnectLinks();
+    SetTabOrder();
+
+    const QSize designSize = kDesignClientSize + QSize(0, m_menuBar->sizeHint().height());
+    resize(designSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect placement(QPoint(), designSize);
+        placement.moveCenter(screen->availableGeometry().center());
+        move(placement.topLeft());
+    }
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    // The links are destroyed after this body; their last signals must not reach a window
+    // that is half gone.
+    m_tcp->disconnect(this);
+    m_serial->disconnect(this);
+    m_recorder->disconnect(this);
+    if (m_shown) StorePlacement();
+    FormDestroy();
+}
+
+void TForm1::CreateActions()
+{
+    // In CommandHandlerId order; a handler missing, misplaced or misspelt does not compile.
+    struct Binding {
+        CommandHandlerId id;
+        CommandHandler handler;
+    };
+    static constexpr Binding kHandlers[] = {
+        {CommandHandlerId::ACT_fwExecute, &TForm1::ACT_fwExecute},
+        {CommandHandlerId::ACT_setClockExecute, &TForm1::ACT_setClockExecute},
+        {CommandHandlerId::ACT_setBeepExecute, &TForm1::ACT_setBeepExecute},
+        {CommandHandlerId::ACT_6setIdExecute, &TForm1::ACT_6setIdExecute},
+        {CommandHandlerId::ACT_10rimandaPassExecute, &TForm1::ACT_10rimandaPassExecute},
+        {CommandHandlerId::ACT_13setRidondExecute, &TForm1::ACT_13setRidondExecute},
+        {CommandHandlerId::ACT_14setRilascioExecute, &TForm1::ACT_14setRilascioExecute},
+        {CommandHandlerId::ACT_16startExecute, &TForm1::ACT_16startExecute},
+        {CommandHandlerId::ACT_18paramFCExecute, &TForm1::ACT_18paramFCExecute},
+        {CommandHandlerId::ACT_19modalitaExecute, &TForm1::ACT_19modalitaExecute},
+        {CommandHandlerId::ACT_20pcbeepExecute, &TForm1::ACT_20pcbeepExecute},
+        {CommandHandlerId::ACT_51autostartExecute, &TForm1::ACT_51autostartExecute},
+        {CommandHandlerId::ACT_53setSensExecute, &TForm1::ACT_53setSensExecute},
+        {CommandHandlerId::ACT_98setHwExecute, &TForm1::ACT_98setHwExecute},
+    };
+    static_assert(std::size(kHandlers) == kCommandHandlerCount);
+    static_assert(std::ranges::all_of(kHandlers, [](const Binding& binding) {
+        return &binding - kHandlers == static_cast<std::ptrdiff_t>(binding.id);
+    }));
+
+    for (const Command& command : Catalogue()) {
+        const CommandHandler handler = kHandlers[static_cast<std::size_t>(command.handler)].handler;
+        auto* action = new QAction(ToQString(command.caption), this);
+        action->setObjectName(ToQString(command.action));
+        action->setData(command.number);
+        connect(action, &QAction::triggered, this, [this, action, handler] { (this->*handler)(action); });
+        m_actions.append(action);
+    }
+}
+
+void TForm1::CreateMenus()
+{
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setObjectName("menuBar");
+    m_fileMenu = m_menuBar->addMenu("&File");
+    m_fileMenu->setObjectName("fileMenu");
+    m_viewMenu = m_menuBar->addMenu("&Visualizza");
+    m_viewMenu->setObjectName("viewMenu");
+    m_toolsMenu = m_menuBar->addMenu("&Strumenti");
+    m_toolsMenu->setObjectName("toolsMenu");
+    m_helpMenu = m_menuBar->addMenu("&?");
+    m_helpMenu->setObjectName("helpMenu");
+
+    CreateSessionMenu();
+    QAction* quit = m_fileMenu->addAction("Esci", this, &QWidget::close);
+    quit->setObjectName("quitAction");
+    quit->setShortcut(QKeySequence::Quit);
+
+    QAction* about = m_helpMenu->addAction("Informazioni su…", this, [this] { AboutBox(this).exec(); });
+    about->setObjectName("aboutAction");
+}
+
+void TForm1::CreateControls()
+{
+    using enum Qt::Edge;
+
+    m_client = new QWidget(this);
+    m_client->setObjectName("clientArea");
+    QWidget* const client = m_client;
+
+    AdvIPEdit1 = new AddressEdit(Settings::kDefaultIpAddress, client);
+    AdvIPEdit1->setObjectName("AdvIPEdit1");
+    m_anchors.add(AdvIPEdit1, {8, 24, 140, 23}, LeftEdge | TopEdge);
+
+    m_addressLabel = new QLabel("Indirizzo IP (port 4140)", client);
+    m_addressLabel->setBuddy(AdvIPEdit1);
+    m_anchors.add(m_addressLabel, {8, 7, 148, 15}, LeftEdge | TopEdge);
+
+    CHB_rete = new QCheckBox("Connetti", client);
+    CHB_rete->setObjectName("CHB_rete");
+    m_anchors.add(CHB_rete, {158, 30, 97, 17}, LeftEdge | TopEdge);
+
+    m_linkState = new LinkStateLabel(client);
+    m_linkState->setObjectName("linkState");
+    m_anchors.add(m_linkState, {158, 7, 112, 17}, LeftEdge | TopEdge);
+
+    Button1 = new QPushButton("Clear", client);
+    Button1->setObjectName("Button1");
+    m_anchors.add(Button1, {272, 24, 133, 25}, LeftEdge | TopEdge | RightEdge);
+
+    AdvDataLabel2 = new DataLabel("Power", client);
+    AdvDataLabel2->setObjectName("AdvDataLabel2");
+    m_anchors.add(AdvDataLabel2, {440, 9, 90, 16}, TopEdge | RightEdge);
+
+    AdvDataLabel1 = new DataLabel("Temp.", client);
+    AdvDataLabel1->setObjectName("AdvDataLabel1");
+    m_anchors.add(AdvDataLabel1, {440, 28, 90, 16}, TopEdge | RightEdge);
+
+    EDI_reader = new ReaderIdEdit(client);
+    EDI_reader->setObjectName("EDI_reader");
+    EDI_reader->setText("1");
+    m_anchors.add(EDI_reader, {532, 24, 58, 23}, TopEdge | RightEdge);
+
+    m_readerIdLabel = new QLabel("ID reader", client);
+    m_readerIdLabel->setBuddy(EDI_reader);
+    m_anchors.add(m_readerIdLabel, {532, 7, 58, 15}, TopEdge | RightEdge);
+
+    CHB_comm = new QCheckBox("Apri Comm", client);
+    CHB_comm->setObjectName("CHB_comm");
+    m_anchors.add(CHB_comm, {596, 4, 97, 17}, TopEdge | RightEdge);
+
+    CBX_com = new PortComboBox(client);
+    CBX_com->setObjectName("CBX_com");
+    CBX_com->setMaxVisibleItems(12);
+    CBX_com->view()->setMinimumWidth(300);
+    m_anchors.add(CBX_com, {596, 24, 218, 23}, TopEdge | RightEdge);
+
+    TRV_rx = new TrafficLogView(client);
+    TRV_rx->setObjectName("TRV_rx");
+    TRV_rx->setModel(m_log);
+    auto* clearItem = new QAction("Clear", TRV_rx);
+    clearItem->setObjectName("Clear2");
+    TRV_rx->addAction(clearItem);
+    auto* expandAllItem = new QAction("Espandi tutto", TRV_rx);
+    auto* collapseAllItem = new QAction("Comprimi tutto", TRV_rx);
+    TRV_rx->addActions({expandAllItem, collapseAllItem});
+    connect(expandAllItem, &QAction::triggered, TRV_rx, &TrafficLogView::expandAll);
+    connect(collapseAllItem, &QAction::triggered, TRV_rx, &TrafficLogView::collapseAll);
+    TRV_rx->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(clearItem, &QAction::triggered, this, &TForm1::Clear2Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Clear2Click);
+
+    m_logTabs = new QTabWidget(client);
+    m_logTabs->setObjectName("logTabs");
+    m_logTabs->setTabPosition(QTabWidget::South);
+    m_logTabs->setDocumentMode(true);
+    m_trafficPage = new QWidget;
+    m_trafficPage->setObjectName("trafficPage");
+    auto* trafficLayout = new QVBoxLayout(m_trafficPage);
+    trafficLayout->setContentsMargins(0, 0, 0, 0);
+    trafficLayout->setSpacing(0);
+    m_logPanel = new TrafficLogPanel(m_log, TRV_rx, trafficLayout, this);
+    m_logPanel->addActionsTo(m_viewMenu);
+    m_logTabs->addTab(m_trafficPage, "Traffico");
+    m_monitor = new ReaderMonitor(m_logTabs, m_toolsMenu, this, AskParameters);
+    m_anchors.add(m_logTabs, {8, 56, 806, 680}, LeftEdge | TopEdge | RightEdge | BottomEdge);
+
+    EXB_menu = new CommandPanel("SEZ_main", "Comandi", m_actions, client);
+    EXB_menu->setObjectName("EXB_menu");
+    m_anchors.add(EXB_menu,
+                  {kDesignClientSize.width() - kCommandPanelWidth, 0, kCommandPanelWidth,
+                   kDesignClientSize.height() - kStatusBarHeight},
+                  TopEdge | RightEdge | BottomEdge);
+
+    HTMLStatusBar1 = new WindowStatusBar(client);
+    HTMLStatusBar1->setObjectName("HTMLStatusBar1");
+    HTMLStatusBar1->addPermanentWidget(m_logPanel->findBar()->progress());
+    HTMLStatusBar1->addPermanentWidget(m_logPanel->findBar()->countLabel());
+    // The counters have a line of their own beside the tabs, so the status bar's texts all fit
+    // at the smallest window size.
+    m_counters = new TrafficCounters(m_log);
+    m_counters->setMinimumHeight(m_logTabs->tabBar()->sizeHint().height());
+    m_logTabs->setCornerWidget(m_counters, Qt::BottomRightCorner);
+    m_anchors.add(HTMLStatusBar1,
+                  {0, kDesignClientSize.height() - kStatusBarHeight, kDesignClientSize.width(), kStatusBarHeight},
+                  LeftEdge | RightEdge | BottomEdge);
+}
+
+void TForm1::CreateTimers()
+{
+    TIM_outRx = new QTimer(this);
+    TIM_outRx->setObjectName("TIM_outRx");
+    TIM_outRx->setSingleShot(true);
+    TIM_outRx->setInterval(kSerialIdleTimeOut);
+    connect(TIM_outRx, &QTimer::timeout, this, &TForm1::TIM_outRxTimer);
+
+    TIM_IPConnect = new QTimer(this);
+    TIM_IPConnect->setObjectName("TIM_IPConnect");
+    TIM_IPConnect->setInterval(kReconnectInterval);
+    connect(TIM_IPConnect, &QTimer::timeout, this, &TForm1::TIM_IPConnectTimer);
+}
+
+void TForm1::ConnectLinks()
+{
+    connect(CHB_rete, &QCheckBox::clicked, this, &TForm1::CHB_reteClick);
+    connect(m_tcp, &TcpLink::stateChanged, this, &TForm1::WSocket1ChangeState);
+    connect(m_tcp, &TcpLink::dataAvailable, this, &TForm1::WSocket1DataAvailable);
+
+    // The program clears "Apri Comm" itself after a failed opening; that must run the
+    // unticking steps as a click does.
+    connect(CHB_comm, &QCheckBox::toggled, this, &TForm1::CHB_commClick);
+    connect(CBX_com, &QComboBox::activated, this, &TForm1::CBX_comChange);
+    connect(CBX_com, &PortComboBox::dropDown, this, &TForm1::CBX_comDropDown);
+    connect(m_serial, &SerialLink::opened, this, &TForm1::VaComm1Open);
+    connect(m_serial, &SerialLink::closed, this, &TForm1::VaComm1Close);
+    connect(m_serial, &SerialLink::rxChar, this, &TForm1::VaComm1RxChar);
+    connect(m_serial, &SerialLink::deviceLost, this, &TForm1::VaComm1DeviceLost);
+
+    connect(m_monitor, &ReaderMonitor::sendRequested, this,
+            [this](const std::vector<std::uint8_t>& message) { SendFrame(message); });
+    connect(m_monitor, &ReaderMonitor::setClockRequested, this, [this] { Action(3)->trigger(); });
+}
+
+void TForm1::SetTabOrder()
+{
+    setTabOrder(AdvIPEdit1, CHB_rete);
+    setTabOrder(CHB_rete, CBX_com);
+    setTabOrder(CBX_com, CHB_comm);
+    setTabOrder(CHB_comm, TRV_rx);
+    setTabOrder(TRV_rx, EDI_reader);
+    setTabOrder(EDI_reader, Button1);
+}
+
+QAction* TForm1::Action(int number) const
+{
+    for (QAction* action : m_actions) {
+        if (action->data().toInt() == number) return action;
+    }
+    return nullptr;
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int menuHeight = m_menuBar->sizeHint().height();
+    m_menuBar->setGeometry(0, 0, width(), menuHeight);
+    m_client->setGeometry(0, menuHeight, width(), height() - menuHeight);
+    m_anchors.place(m_client->size());
+}
+
+// --- lifecycle ---
+
+void TForm1::FormCreate()
+{
+    LST_com.clear();
+    EXB_menu->setSectionExpanded(false);
+    setWindowTitle(windowTitle() + "  (Ver: " ORVEK_VERSION ")");
+    AdvDataLabel1->setDataText({});
+    AdvDataLabel2->setDataText({});
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown) return;
+    m_shown = true;
+    ApplyMinimumSize();
+    RestorePlacement();
+    FormShow();
+}
+
+void TForm1::FormShow()
+{
+    CHB_comm->setEnabled(false);
+    RebuildPortList();
+    m_log->clear();
+    FillComCombo();
+
+    const QString address = m_settings.ipAddress();
+    AdvIPEdit1->setText(IsIpv4Address(address) ? address : Settings::kDefaultIpAddress);
+
+    const QString port = m_settings.comm();
+    CBX_com->setCurrentIndex(port.isEmpty() ? -1 : CBX_com->findText(port, Qt::MatchFixedString));
+    CHB_comm->setEnabled(CBX_com->currentIndex() >= 0);
+    m_logPanel->restore(m_settings.logLayout());
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+void TForm1::FormClose()
+{
+    m_monitor->windowClosing();
+    TIM_IPConnect->stop();
+    m_settings.setIpAddress(AdvIPEdit1->text());
+    m_settings.setComm(CBX_com->currentIndex() >= 0 ? CBX_com->currentText() : QString());
+    m_settings.setLogLayout(m_logPanel->layout());
+    m_serial->close();
+    m_tcp->close();
+    // Closing the socket switched the reconnect timer on again; a closed window must not
+    // reconnect while the process lives on.
+    TIM_IPConnect->stop();
+    m_recorder->stop();
+}
+
+void TForm1::FormDestroy() { LST_com.clear(); }
+
+void TForm1::ApplyMinimumSize()
+{
+    // The smallest outer size holds the frame and the client area; the menu bar comes on top.
+    // Where the frame is thinner than the design's (or absent), the design width stays reachable.
+    const QSize client = kMinimumOuterSize - m_placement->frameSize();
+    setMinimumSize(std::min(client.width(), kDesignClientSize.width()),
+                   client.height() + m_menuBar->sizeHint().height());
+}
+
+void TForm1::RestorePlacement()
+{
+    const std::optional<WindowPlacement> stored = m_settings.placement();
+    if (!stored) return;
+    const QPoint centre((stored->left + stored->right) / 2, (stored->top + stored->bottom) / 2);
+    const QScreen* target = QGuiApplication::screenAt(centre);
+    if (!target) target = screen();
+    m_placement->place(RestoredOuterRect(*stored, target->logicalDotsPerInch() / 96.0, target->availableGeometry(),
+                                         minimumSize() + m_placement->frameSize()),
+                       stored->maximized);
+}
+
+void TForm1::StorePlacement()
+{
+    m_settings.setPlacement(
+        StoredPlacement(m_placement->normalOuterRect(), screen()->logicalDotsPerInch() / 96.0, isMaximized()));
+}
+
+// --- commands ---
+
+void TForm1::ACT_fwExecute(QAction* sender)
+{
+    const std::uint8_t code = static_cast<std::uint8_t>(sender->data().toInt());
+    const Command* command = FindCommand(code);
+    if (command && !command->confirmation.empty() && !Confirm(ToQString(command->confirmation))) return;
+    const std::uint8_t message[] = {code};
+    SendFrame(message);
+}
+
+void TForm1::ACT_setClockExecute(QAction*)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    SendFrame(SetClockMessage({date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()}));
+}
+
+std::optional<std::vector<std::uint8_t>> TForm1::SendWithDialog(QAction* sender)
+{
+    const Command* command = FindCommand(sender->data().toInt());
+    if (!command || !command->dialog) throw std::logic_error("no dialog for " + sender->objectName().toStdString());
+    std::optional<std::vector<std::uint8_t>> message = AskParameters(*command, this);
+    if (!message || !SendFrame(*message)) return std::nullopt;
+    return message;
+}
+
+void TForm1::ACT_setBeepExecute(QAction* sender) { SendWithDialog(sender); }
+
+void TForm1::ACT_6setIdExecute(QAction* sender)
+{
+    // The command goes out to the old ID; every later frame carries the new one, until the
+    // reader refuses it.
+    const auto sent = SendWithDialog(sender);
+    if (!sent || sent->size() < 2) return;
+    m_readerIdChange.sent(EDI_reader->text());
+    EDI_reader->setText(QString::number((*sent)[1]));
+}
+
+void TForm1::FollowReaderIdChange(const ReceivedFrame& frame)
+{
+    const std::optional<QString> previous = m_readerIdChange.refusedBy(frame);
+    if (!previous) return;
+    HTMLStatusBar1->showMessageAWhile(QString("Il lettore ha rifiutato il nuovo ID %1: \"ID reader\" torna a %2.")
+                          .arg(EDI_reader->text(), *previous));
+    EDI_reader->setText(*previous);
+}
+
+void TForm1::ACT_10rimandaPassExecute(QAction* sender) { SendWithDialog(sender); }
+
+void TForm1::ACT_13setRidondExecute(QAction* sender) { SendWithDialog(sender); }
+
+void TForm1::ACT_14setRilascioExecute(QAction* sender) { SendWithDialog(sender); }
+
+void TForm1::ACT_16startExecute(QAction* sender) { SendWithDialog(sender); }
+
+void TForm1::ACT_18paramFCExecute(QAction* sender) { SendWithDialog(sender); }
+
+void TForm1::ACT_19modalitaExecute(QAction* sender) { SendWithDialog(sender); }
+
+void TForm1::ACT_20pcbeepExecute(QAction* sender) { SendWithDialog(sender); }
+
+void TForm1::ACT_51autostartExecute(QAction* sender) { SendWithDialog(sender); }
+
+void TForm1::ACT_53setSensExecute(QAction* sender) { SendWithDialog(sender); }
+
+void TForm1::ACT_98setHwExecute(QAction* sender) { SendWithDialog(sender); }
+
+void TForm1::ApplyFirmwareVersion(std::int32_t majorVersion)
+{
+    for (const CommandAvailability& availability : orvek::ApplyFirmwareVersion(majorVersion)) {
+        if (QAction* action = Action(availability.number)) action->setEnabled(availability.enabled);
+    }
+}
+
+// --- frames ---
+
+bool TForm1::SendFrame(std::span<const std::uint8_t> message)
+{
+    // The command items take no focus, so the field may still hold what was typed.
+    EDI_reader->clampToLargest();
+    const SentFrame frame = BuildFrame(message, ReaderIdFromText(EDI_reader->text().toStdString()));
+    bool taken = false;
+    QString why = QStringLiteral("nessun collegamento attivo");
+    if (m_serial->isOpen()) {
+        const QByteArray bytes(reinterpret_cast<const char*>(frame.bytes.data()),
+                               static_cast<qsizetype>(frame.bytes.size()));
+        taken = m_serial->write(bytes);
+        why = QStringLiteral("la porta seriale non lo ha accettato");
+    } else if (m_tcp->state() == TcpLink::State::Connected) {
+        taken = m_tcp->send(QByteArray::fromStdString(EncodeEnvelope(frame.bytes)));
+        why = QStringLiteral("il collegamento TCP non lo ha accettato");
+    }
+    // A command that went nowhere is logged and counted as not sent, never dropped unseen.
+    LogSentFrame(frame, taken);
+    if (!taken && !message.empty()) HTMLStatusBar1->showMessageAWhile(QString("Comando (%1) non inviato: %2.").arg(message[0]).arg(why));
+    return taken;
+}
+
+void TForm1::LogSentFrame(const SentFrame& frame, bool taken)
+{
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    m_log->appendSent(now, frame.bytes, taken);
+    m_recorder->record(now, taken ? Direction::Sent : Direction::NotSent, frame.bytes);
+}
+
+void TForm1::LogReceivedFrame(const ReceivedFrame& frame)
+{
+    const std::int64_t receivedMs = QDateTime::currentMSecsSinceEpoch();
+    m_log->appendReceived(receivedMs, frame);
+    m_recorder->record(receivedMs, Direction::Received, frame.bytes);
+    DecodeFrame(frame);
+    m_monitor->frameReceived(frame, receivedMs);
+}
+
+void TForm1::DecodeFrame(const ReceivedFrame& frame)
+{
+    FollowReaderIdChange(frame);
+    const DecodedFrame decoded = orvek::DecodeFrame(frame.bytes);
+    if (decoded.readouts) {
+        AdvDataLabel1->setDataText(QString::fromStdString(decoded.readouts->temperature));
+        AdvDataLabel2->setDataText(QString::fromStdString(decoded.readouts->power));
+    }
+    if (decoded.firmware) {
+        HTMLStatusBar1->setFirmware(QString::fromStdString(decoded.firmware->panelText));
+        m_recorder->setFirmware(QString::fromStdString(decoded.firmware->text));
+        if (decoded.firmware->majorVersion) ApplyFirmwareVersion(*decoded.firmware->majorVersion);
+    }
+}
+
+void TForm1::WSocket1DataAvailable()
+{
+    std::vector<ReceivedFrame> accepted;
+    for (qint64 read = 0; read < kReceivePerNotification && m_tcp->bytesAvailable() > 0;) {
+        const QByteArray text = m_tcp->receive(kReceiveChunk);
+        if (text.isEmpty()) break;
+        read += text.size();
+        m_tcpReceiver.Feed(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), accepted);
+    }
+    for (const ReceivedFrame& frame : accepted) LogReceivedFrame(frame);
+}
+
+void TForm1::VaComm1RxChar(qint64 count)
+{
+    std::vector<std::uint8_t> bytes;
+    for (qint64 read = 0; read < count && m_serial->bytesWaiting() > 0; ++read) bytes.push_back(m_serial->readChar());
+    if (bytes.empty()) return;
+    std::vector<ReceivedFrame> accepted;
+    m_serialReceiver.Feed(bytes, accepted);
+    if (m_serialReceiver.TimerShouldRun())
+        TIM_outRx->start();
+    else
+        TIM_outRx->stop();
+    for (const ReceivedFrame& frame : accepted) LogReceivedFrame(frame);
+}
+
+void TForm1::TIM_outRxTimer()
+{
+    std::vector<ReceivedFrame> accepted;
+    m_serialReceiver.TimeOut(accepted);
+    for (const ReceivedFrame& frame : accepted) LogReceivedFrame(frame);
+}
+
+// --- TCP link ---
+
+void TForm1::CHB_reteClick(bool checked)
+{
+    if (checked) {
+        // Only a dotted IPv4 address is tried: any other text would become a name lookup. The
+        // text stays as typed, marked, and nothing else is connected to in its place.
+        if (!IsIpv4Address(AdvIPEdit1->text())) {
+            CHB_rete->setChecked(false);
+            AdvIPEdit1->showWrong();
+            HTMLStatusBar1->showMessageAWhile(QString("Indirizzo IP non valido: \"%1\" (servono quattro numeri da 0 a 255 separati "
+                                      "da punti). Nessuna connessione.")
+                                  .arg(AdvIPEdit1->text()));
+            return;
+        }
+        AdvIPEdit1->setEnabled(false);
+        if (m_tcp->state() == TcpLink::State::Opened) return;
+        CHB_comm->setEnabled(false);
+        m_lastLinkEnd.reset();
+        m_tcp->connectTo(AdvIPEdit1->text());
+        return;
+    }
+    TIM_IPConnect->stop();
+    m_tcp->close();
+    m_lastLinkEnd.reset();
+    m_linkState->showOff();
+    CHB_comm->setEnabled(CBX_com->currentIndex() >= 0);
+    AdvIPEdit1->setEnabled(true);
+    ClearReadouts();
+}
+
+void TForm1::WSocket1ChangeState(TcpLink::State, TcpLink::State newState)
+{
+    const QString target = QString("%1:%2").arg(AdvIPEdit1->text()).arg(m_tcp->remotePort());
+    if (newState == TcpLink::State::Connecting && !m_lastLinkEnd) {
+        m_linkState->showConnecting(target);
+    } else if (newState == TcpLink::State::Connected) {
+        // A failure told before is over; the panels under it come back.
+        if (m_lastLinkEnd) HTMLStatusBar1->clearMessage();
+        m_lastLinkEnd.reset();
+        m_linkState->showConnected(target);
+        AdvIPEdit1->showConnected();
+        EXB_menu->setSectionExpanded(true);
+        TIM_IPConnect->stop();
+        m_tcpReceiver.Reset();
+        LinkUp(LinkKind::Tcp, target);
+        m_monitor->linkChanged(true);
+        Action(1)->trigger();
+    } else if (newState == TcpLink::State::Closed) {
+        m_recorder->stop();
+        AdvIPEdit1->showIdle();
+        ShowLinkEnd(target);
+        m_monitor->linkChanged(false);
+        if (!TIM_IPConnect->isActive()) TIM_IPConnect->start();
+    }
+}
+
+void TForm1::ShowLinkEnd(const QString& target)
+{
+    const TcpLink::EndReason reason = m_tcp->endReason();
+    if (reason == TcpLink::EndReason::ClosedHere || !CHB_rete->isChecked()) return;
+    const QString sentence = LinkEndSentence(reason, target, m_tcp->endText(), kReconnectInterval);
+    m_linkState->showEnded(reason, sentence);
+    // Said once per cause: a reader that stays away is not announced every 2 s.
+    if (m_lastLinkEnd == reason) return;
+    m_lastLinkEnd = reason;
+    HTMLStatusBar1->showMessageAWhile(sentence);
+}
+
+void TForm1::TIM_IPConnectTimer()
+{
+    if (!CHB_rete->isChecked()) {
+        TIM_IPConnect->stop();
+        return;
+    }
+    const TcpLink::State state = m_tcp->state();
+    if (state == TcpLink::State::Connecting || state == TcpLink::State::Connected || state == TcpLink::State::DnsLookup)
+        return;
+    if (IsIpv4Address(AdvIPEdit1->text())) m_tcp->connectTo(AdvIPEdit1->text());
+}
+
+// --- serial link ---
+
+void TForm1::CHB_commClick(bool checked)
+{
+    if (!checked) {
+        CHB_rete->setEnabled(true);
+        CBX_com->setEnabled(true);
+        m_serial->close();
+        ClearReadouts();
+        return;
+    }
+    if (m_serial->isOpen()) return;
+    const QString location = LST_com.location(CBX_com->currentIndex());
+    if (location.isEmpty()) return;
+
+    CHB_rete->setEnabled(false);
+    CBX_com->setEnabled(false);
+    m_serialReceiver.Reset();
+    TIM_outRx->stop();
+    if (const std::optional<QString> error = m_serial->open(location)) {
+        CBX_com->setEnabled(true);
+        CHB_comm->setChecked(false);
+        CHB_rete->setEnabled(true);
+        ShowError(*error);
+    }
+}
+
+void TForm1::CBX_comChange(int) { CHB_comm->setEnabled(CBX_com->currentIndex() >= 0); }
+
+void TForm1::CBX_comDropDown()
+{
+    RebuildPortList();
+    FillComCombo();
+}
+
+void TForm1::RebuildPortList()
+{
+    if (!LST_com.rebuild()) QApplication::beep();
+}
+
+void TForm1::FillComCombo()
+{
+    CBX_com->clear();
+    CBX_com->addItems(LST_com.names());
+    CBX_com->setCurrentIndex(-1);
+}
+
+void TForm1::VaComm1Open()
+{
+    EXB_menu->setSectionExpanded(true);
+    LinkUp(LinkKind::Serial, CBX_com->currentText());
+    m_monitor->linkChanged(true);
+    Action(1)->trigger();
+}
+
+void TForm1::VaComm1Close()
+{
+    EXB_menu->setSectionExpanded(false);
+    m_recorder->stop();
+    m_monitor->linkChanged(false);
+}
+
+void TForm1::VaComm1DeviceLost(const QString& errorText)
+{
+    if (!m_serial->isOpen()) return;
+    if (CHB_comm->isChecked())
+        CHB_comm->setChecked(false);
+    else
+        m_serial->close();
+    ShowError(errorText);
+}
+
+// --- sessions ---
+
+void TForm1::CreateSessionMenu()
+{
+    QAction* open = m_fileMenu->addAction("Apri sessione…", this, &TForm1::OpenSessionClick);
+    open->setObjectName("openSessionAction");
+    QAction* exportLog = m_fileMenu->addAction("Esporta log…", this, [this] {
+        // Named after the session being recorded, or else after the moment of the export.
+        const QString recording = QFileInfo(m_recorder->fileName()).completeBaseName();
+        ExportLogInteractively(*m_log,
+                               recording.isEmpty()
+                                   ? "log_" + QDateTime::currentDateTime().toString("yyyy-MM-dd_HH-mm-ss")
+                                   : recording,
+                               this);
+    });
+    exportLog->setObjectName("exportLogAction");
+    QAction* folder =
+        m_fileMenu->addAction("Apri cartella sessioni", this, [this] { OpenFolder(m_recorder->folder(), this); });
+    folder->setObjectName("openSessionFolderAction");
+    QAction* record = m_fileMenu->addAction("Registra sessioni");
+    record->setObjectName("recordSessionsAction");
+    record->setCheckable(true);
+    record->setChecked(m_settings.recordSessions());
+    m_recorder->setEnabled(record->isChecked());
+    connect(record, &QAction::toggled, this, [this](bool checked) {
+        m_settings.setRecordSessions(checked);
+        m_recorder->setEnabled(checked);
+    });
+    m_fileMenu->addSeparator();
+    connect(m_recorder, &SessionRecorder::statusChanged, this, &TForm1::ShowRecordingStatus);
+    connect(m_recorder, &SessionRecorder::failed, this, &TForm1::RecordingFailed);
+    connect(m_recorder, &SessionRecorder::incomplete, this, &TForm1::RecordingFailed);
+}
+
+void TForm1::LinkUp(LinkKind link, const QString& address)
+{
+    m_log->setLink(link);
+    m_recorder->start(link, address);
+}
+
+void TForm1::OpenSessionClick()
+{
+    const QString path = QFileDialog::getOpenFileName(this, "Apri sessione", m_recorder->folder(),
+                                                      "Sessioni (*.sqlite);;Tutti i file (*)");
+    if (path.isEmpty()) return;
+    std::variant<SessionWindow*, QString> window = SessionWindow::Open(path, this);
+    if (const QString* error = std::get_if<QString>(&window)) {
+        ShowError(*error);
+        return;
+    }
+    std::get<SessionWindow*>(window)->show();
+}
+
+void TForm1::ShowRecordingStatus() { HTMLStatusBar1->setRecording(m_recorder->statusText()); }
+
+void TForm1::RecordingFailed(const QString& message)
+{
+    QMessageBox box(QMessageBox::Warning, "Attenzione", message, QMessageBox::Ok, this);
+    box.button(QMessageBox::Ok)->setText("OK");
+    box.exec();
+}
+
+// --- window ---
+
+void TForm1::Clear2Click() { m_log->clear(); }
+
+void TForm1::ClearReadouts()
+{
+    AdvDataLabel1->setDataText({});
+    AdvDataLabel2->setDataText({});
+    HTMLStatusBar1->setFirmware({});
+}
+
+bool TForm1::Confirm(const QString& question)
+{
+    QMessageBox box(QMessageBox::Warning, "Attenzione", question, QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TForm1::ShowError(const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, "Errore", text, QMessageBox::Ok, this);
+    box.button(QMessageBox::Ok)->setText("OK");
+    box.exec();
+}
+
+}  // namespace orvek

@@ -1,0 +1,203 @@
+#pragma once
+
+#include "console/window/DesignAnchors.h"
+#include "console/window/ReaderIdChange.h"
+#include "console/window/SerialPortList.h"
+#include "console/window/Settings.h"
+#include "links/TcpLink.h"
+#include "protocol/SentFrame.h"
+#include "protocol/SerialReceiver.h"
+#include "protocol/TcpReceiver.h"
+#include "session/Schema.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+namespace orvek {
+
+class AddressEdit;
+class CommandPanel;
+class DataLabel;
+class LinkStateLabel;
+class OuterPlacement;
+class PortComboBox;
+class ReaderIdEdit;
+class ReaderMonitor;
+class SerialLink;
+class SessionRecorder;
+class TrafficCounters;
+class TrafficLogModel;
+class TrafficLogPanel;
+class TrafficLogView;
+class WindowStatusBar;
+
+// The console's main window.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr quint16 kReaderPort = 4140;
+    static constexpr QSize kDesignClientSize{1021, 761};
+    static constexpr QSize kMinimumOuterSize{1030, 680};
+
+    // The client area below the menu bar.
+    QWidget* clientArea() const { return m_client; }
+
+    // tcpPort: the reader's port (tests pass a loopback peer's).
+    explicit TForm1(quint16 tcpPort = kReaderPort, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    using CommandHandler = void (TForm1::*)(QAction*);
+
+    // Building the window.
+    void CreateMenus();
+    void CreateControls();
+    void CreateActions();
+    void CreateTimers();
+    void ConnectLinks();
+    void SetTabOrder();
+    QAction* Action(int number) const;
+
+    // Lifecycle.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
+    void RestorePlacement();
+    void StorePlacement();
+    void ApplyMinimumSize();
+
+    // Commands.
+    void ACT_fwExecute(QAction* sender);
+    void ACT_setClockExecute(QAction* sender);
+    void ACT_setBeepExecute(QAction* sender);
+    void ACT_6setIdExecute(QAction* sender);
+    void ACT_10rimandaPassExecute(QAction* sender);
+    void ACT_13setRidondExecute(QAction* sender);
+    void ACT_14setRilascioExecute(QAction* sender);
+    void ACT_16startExecute(QAction* sender);
+    void ACT_18paramFCExecute(QAction* sender);
+    void ACT_19modalitaExecute(QAction* sender);
+    void ACT_20pcbeepExecute(QAction* sender);
+    void ACT_51autostartExecute(QAction* sender);
+    void ACT_53setSensExecute(QAction* sender);
+    void ACT_98setHwExecute(QAction* sender);
+    // Opens the sender's dialog and sends its message on OK; gives back the message when sent.
+    std::optional<std::vector<std::uint8_t>> SendWithDialog(QAction* sender);
+    // Puts the previous "ID reader" back when the reader refuses (6).
+    void FollowReaderIdChange(const ReceivedFrame& frame);
+    void ApplyFirmwareVersion(std::int32_t majorVersion);
+
+    // Frames.
+    // False when no link took the frame; it is logged as not sent all the same.
+    bool SendFrame(std::span<const std::uint8_t> message);
+    void LogSentFrame(const SentFrame& frame, bool taken);
+    void LogReceivedFrame(const ReceivedFrame& frame);
+    void DecodeFrame(const ReceivedFrame& frame);
+    void WSocket1DataAvailable();
+    void VaComm1RxChar(qint64 count);
+    void TIM_outRxTimer();
+
+    // TCP link.
+    void CHB_reteClick(bool checked);
+    void WSocket1ChangeState(TcpLink::State oldState, TcpLink::State newState);
+    void TIM_IPConnectTimer();
+    // Why the link went down, beside "Connetti" and in the status bar.
+    void ShowLinkEnd(const QString& target);
+
+    // Serial link.
+    void CHB_commClick(bool checked);
+    void CBX_comChange(int index);
+    void CBX_comDropDown();
+    void FillComCombo();
+    void RebuildPortList();
+    void VaComm1Open();
+    void VaComm1Close();
+    void VaComm1DeviceLost(const QString& errorText);
+
+    // Sessions.
+    void CreateSessionMenu();
+    void LinkUp(LinkKind link, const QString& address);
+    void OpenSessionClick();
+    void ShowRecordingStatus();
+    void RecordingFailed(const QString& message);
+
+    // Window.
+    void Clear2Click();
+    void ClearReadouts();
+    bool Confirm(const QString& question);
+    void ShowError(const QString& text);
+
+    Settings m_settings;
+    TcpLink* m_tcp;
+    SerialLink* m_serial;
+    TcpReceiver m_tcpReceiver;
+    SerialReceiver m_serialReceiver;
+    TrafficLogModel* m_log;
+    SessionRecorder* m_recorder;
+
+    // The menu bar sits above the client area; the specified controls keep their design
+    // places inside m_client.
+    QMenuBar* m_menuBar = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    QMenu* m_toolsMenu = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    QWidget* m_client = nullptr;
+    // The log's place holds tabs (at the bottom, so the log's top-left stays where it was);
+    // the first page is the traffic log.
+    QTabWidget* m_logTabs = nullptr;
+    QWidget* m_trafficPage = nullptr;
+    // "Transiti", "Stato lettore" and "Ripeti comando…".
+    ReaderMonitor* m_monitor = nullptr;
+
+    QLabel* m_addressLabel = nullptr;
+    AddressEdit* AdvIPEdit1 = nullptr;
+    QCheckBox* CHB_rete = nullptr;
+    LinkStateLabel* m_linkState = nullptr;
+    QPushButton* Button1 = nullptr;
+    DataLabel* AdvDataLabel1 = nullptr;
+    DataLabel* AdvDataLabel2 = nullptr;
+    QLabel* m_readerIdLabel = nullptr;
+    ReaderIdEdit* EDI_reader = nullptr;
+    QCheckBox* CHB_comm = nullptr;
+    PortComboBox* CBX_com = nullptr;
+    TrafficLogView* TRV_rx = nullptr;
+    TrafficLogPanel* m_logPanel = nullptr;  // follow, find and filter, details
+    TrafficCounters* m_counters = nullptr;
+    CommandPanel* EXB_menu = nullptr;
+    WindowStatusBar* HTMLStatusBar1 = nullptr;
+    QTimer* TIM_outRx = nullptr;
+    QTimer* TIM_IPConnect = nullptr;
+    QList<QAction*> m_actions;
+
+    // The cause last told of the TCP link going down; empty while up or switched off.
+    std::optional<TcpLink::EndReason> m_lastLinkEnd;
+    ReaderIdChange m_readerIdChange;
+
+    SerialPortList LST_com;
+    DesignAnchors m_anchors{kDesignClientSize};
+    bool m_shown = false;
+    OuterPlacement* m_placement = nullptr;
+};
+
+}  // namespace orvek
