@@ -6,7 +6,9 @@
 #include "tests/monitoring/ReportFrames.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -36,6 +38,9 @@ protected:
         auto* layout = new QVBoxLayout(&m_page);
         layout->addWidget(m_view);
         layout->addWidget(m_bar);
+        // Whoever holds the bar places its count and progress (the window: in its status bar).
+        layout->addWidget(m_bar->countLabel());
+        layout->addWidget(m_bar->progress());
         m_page.resize(700, 400);
         m_page.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_page));
