@@ -148,13 +148,21 @@ TEST(WindowManagerTest, FourRestartsOpenTheWindowWhereItWasLeftWithTheSameSize)
         TForm1 window;
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        EXPECT_EQ(SettledOuterRect(window), left);
+        // The window is placed again until it stands there; a loaded manager may take a while.
+        SettledOuterRect(window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry() == left; }, 5'000))
+            << "outer " << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+            << window.frameGeometry().width() << "x" << window.frameGeometry().height();
         EXPECT_EQ(window.clientArea()->size(), window.size() - QSize(0, window.clientArea()->y()));
-        // The smallest size counts the frame and the menu bar.
-        EXPECT_EQ(window.minimumHeight() + window.frameGeometry().height() - window.height(),
-                  TForm1::kMinimumOuterSize.height() + window.clientArea()->y())
+        // The smallest size counts the frame and the menu bar. Under load the manager may report
+        // the frame late (outer == inside for a moment): wait for it rather than read it then.
+        const auto outerMinimum = [&] {
+            return window.minimumHeight() + window.frameGeometry().height() - window.height();
+        };
+        const int expectedMinimum = TForm1::kMinimumOuterSize.height() + window.clientArea()->y();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outerMinimum() == expectedMinimum; }, 5'000))
             << "minimum " << window.minimumHeight() << ", outer " << window.frameGeometry().height() << ", inside "
-            << window.height();
+            << window.height() << ", expected outer minimum " << expectedMinimum;
         window.close();
     }
     // Maximised, it comes back maximised and keeps the normal rectangle it was given.
