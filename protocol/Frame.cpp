@@ -82,16 +82,26 @@ std::uint32_t ChecksumField(std::span<const std::uint8_t> frame)
            (std::uint32_t{frame[at + 2]} << 8) | std::uint32_t{frame[at + 3]};
 }
 
+namespace {
+
+// The sum a whole frame's checksum field should hold: code, reader ID and payload.
+std::uint32_t WholeFrameSum(std::span<const std::uint8_t> frame)
+{
+    return frame.size() < kFrameOverhead ? 0 : FrameSum(frame, 0, frame.size() - 7);
+}
+
+}  // namespace
+
 bool ChecksumMatches(std::span<const std::uint8_t> frame)
 {
-    return frame.size() >= kFrameOverhead && FrameSum(frame, 0, frame.size() - 7) == ChecksumField(frame);
+    return frame.size() >= kFrameOverhead && WholeFrameSum(frame) == ChecksumField(frame);
 }
 
 ReceivedFrame ToReceivedFrame(std::span<const std::uint8_t> frame)
 {
     ReceivedFrame received;
     received.bytes.assign(frame.begin(), frame.end());
-    received.sum = frame.size() < kFrameOverhead ? 0 : FrameSum(frame, 0, frame.size() - 7);
+    received.sum = WholeFrameSum(frame);
     received.checksumField = ChecksumField(frame);
     return received;
 }
