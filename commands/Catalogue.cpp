@@ -159,4 +159,11 @@ const Command* FindCommand(int number)
     return found == kCommands.end() ? nullptr : &*found;
 }
 
+bool OnlyReads(const Command& command)
+{
+    // Firmware, free memory, clock, passings asked for, sensitivity.
+    constexpr std::array kReading{1, 2, 5, 9, 54};
+    return std::ranges::find(kReading, command.number) != kReading.end();
+}
+
 }  // namespace orvek

@@ -86,4 +86,7 @@ std::span<const Command> Catalogue();
 // nullptr when there is no command with that number.
 const Command* FindCommand(int number);
 
+// Whether the command only reads from the reader: sending it again changes nothing there.
+bool OnlyReads(const Command& command);
+
 }  // namespace orvek

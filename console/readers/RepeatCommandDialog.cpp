@@ -25,9 +25,6 @@ namespace {
 
 QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// Commands that only read: repeating them changes nothing in the reader.
-constexpr int kReadOnlyCommands[] = {1, 2, 5, 9, 54};
-
 std::vector<std::uint8_t> ClockNow()
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -114,7 +111,7 @@ void RepeatCommandDialog::listOfferedCommands()
 
 bool RepeatCommandDialog::confirmRepeat(const Command& command)
 {
-    if (std::ranges::find(kReadOnlyCommands, command.number) != std::end(kReadOnlyCommands)) return true;
+    if (OnlyReads(command)) return true;
     QMessageBox box(QMessageBox::Warning, "Ripeti comando",
                     QString("«%1» cambia lo stato del lettore. Ripeterlo ogni %2 s?")
                         .arg(ToQString(command.caption), m_interval->cleanText()),

@@ -340,6 +340,20 @@ TEST(CatalogueTest, OnlyResetMemoryAsksForConfirmation)
 }
 
 // The source must be saved as UTF-8: the dialogs show these bytes as they are.
+// A command that carries values or asks first sets something in the reader: it never only reads.
+TEST(CatalogueTest, CommandsThatOnlyReadCarryNothingAndAskNothing)
+{
+    int reading = 0;
+    for (const Command& command : Catalogue()) {
+        if (!OnlyReads(command)) continue;
+        ++reading;
+        EXPECT_EQ(command.kind, CommandKind::Plain) << command.caption;
+        EXPECT_TRUE(command.payload.empty()) << command.caption;
+        EXPECT_TRUE(command.confirmation.empty()) << command.caption;
+    }
+    EXPECT_EQ(reading, 5);
+}
+
 TEST(CatalogueTest, AccentedTextIsUtf8)
 {
     const Command* resend = FindCommand(10);
