@@ -173,6 +173,12 @@ std::uint8_t SerialLink::readChar()
     return static_cast<std::uint8_t>(byte);
 }
 
+QByteArray SerialLink::read(qint64 maxSize)
+{
+    if (!m_port->isOpen() || maxSize <= 0) return {};
+    return m_port->read(maxSize);
+}
+
 void SerialLink::reportDeviceLost(const QString& errorText)
 {
     if (m_deviceLost) return;

@@ -36,6 +36,8 @@ public:
     // Bytes waiting, and one of them.
     qint64 bytesWaiting() const;
     std::uint8_t readChar();
+    // At most maxSize of the bytes waiting.
+    QByteArray read(qint64 maxSize);
 
 signals:
     void opened();

@@ -137,15 +137,24 @@ void TcpLink::applyKeepAlive()
 {
     m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
 #if defined(Q_OS_UNIX) && defined(TCP_KEEPIDLE) && defined(TCP_KEEPINTVL)
-    // First probe after 6 s of silence, then one every 3 s.
+    // First probe after 6 s of silence, then one every 3 s; one unanswered probe, or data
+    // unacknowledged for 9 s, ends the connection, so a box switched off or a cable pulled
+    // shows within 10 s rather than the system's minutes.
     constexpr std::chrono::seconds kKeepAliveIdle{6};
     constexpr std::chrono::seconds kKeepAliveInterval{3};
+    constexpr int kKeepAliveProbes = 1;
+    constexpr std::chrono::milliseconds kUnacknowledgedLimit{9000};
     const auto descriptor = static_cast<int>(m_socket->socketDescriptor());
     if (descriptor < 0) return;
     const int idle = static_cast<int>(kKeepAliveIdle.count());
     const int interval = static_cast<int>(kKeepAliveInterval.count());
     ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
     ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPCNT, &kKeepAliveProbes, sizeof kKeepAliveProbes);
+#ifdef TCP_USER_TIMEOUT
+    const auto unacknowledged = static_cast<unsigned>(kUnacknowledgedLimit.count());
+    ::setsockopt(descriptor, IPPROTO_TCP, TCP_USER_TIMEOUT, &unacknowledged, sizeof unacknowledged);
+#endif
 #endif
 }
 

@@ -108,21 +108,27 @@ TEST_F(TcpLinkTest, ConnectsAsynchronouslyThroughConnectingToConnected)
     expectConsistentChanges();
 }
 
-TEST_F(TcpLinkTest, KeepAliveIsOnWithSixSecondsIdleAndThreeSecondsInterval)
+TEST_F(TcpLinkTest, KeepAliveEndsASilentDeadConnectionWithinTenSeconds)
 {
     QTcpSocket* peer = connectLink();
     ASSERT_NE(peer, nullptr);
     const int descriptor = DescriptorWithLocalPort(peer->peerPort());
     ASSERT_GE(descriptor, 0);
 
-    int keepAlive = 0, idle = 0, interval = 0;
+    int keepAlive = 0, idle = 0, interval = 0, probes = 0;
+    unsigned unacknowledgedMs = 0;
     socklen_t size = sizeof(int);
     ASSERT_EQ(::getsockopt(descriptor, SOL_SOCKET, SO_KEEPALIVE, &keepAlive, &size), 0);
     ASSERT_EQ(::getsockopt(descriptor, IPPROTO_TCP, TCP_KEEPIDLE, &idle, &size), 0);
     ASSERT_EQ(::getsockopt(descriptor, IPPROTO_TCP, TCP_KEEPINTVL, &interval, &size), 0);
+    ASSERT_EQ(::getsockopt(descriptor, IPPROTO_TCP, TCP_KEEPCNT, &probes, &size), 0);
+    ASSERT_EQ(::getsockopt(descriptor, IPPROTO_TCP, TCP_USER_TIMEOUT, &unacknowledgedMs, &size), 0);
     EXPECT_NE(keepAlive, 0);
     EXPECT_EQ(idle, 6);
     EXPECT_EQ(interval, 3);
+    // Idle, one probe, one interval: 9 s.
+    EXPECT_EQ(probes, 1);
+    EXPECT_EQ(unacknowledgedMs, 9000u);
 }
 
 TEST_F(TcpLinkTest, RefusedAttemptEndsInClosed)
