@@ -40,6 +40,7 @@ public:
     TcpChannel(LinkWorker& worker, LinkId id, quint16 port, std::chrono::milliseconds connectTimeOut)
         : Channel(worker, id), m_link(new TcpLink(port, this, connectTimeOut)), m_reconnect(new QTimer(this))
     {
+        m_reconnect->setObjectName("TIM_IPConnect");
         m_reconnect->setInterval(ReaderLinks::kReconnectInterval);
         connect(m_reconnect, &QTimer::timeout, this, &TcpChannel::attempt);
         connect(m_link, &TcpLink::stateChanged, this, &TcpChannel::stateChanged);
@@ -114,6 +115,7 @@ class SerialChannel : public LinkWorker::Channel {
 public:
     SerialChannel(LinkWorker& worker, LinkId id) : Channel(worker, id), m_link(new SerialLink(this)), m_idle(new QTimer(this))
     {
+        m_idle->setObjectName("TIM_outRx");
         m_idle->setSingleShot(true);
         m_idle->setInterval(ReaderLinks::kSerialIdleTimeOut);
         connect(m_idle, &QTimer::timeout, this, &SerialChannel::idle);

@@ -27,8 +27,6 @@
 #include "console/window/WindowPlacement.h"
 #include "console/window/WindowStatusBar.h"
 #include "decoding/DecodeFrame.h"
-#include "links/SerialLink.h"
-#include "protocol/Envelope.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,14 +64,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kSerialIdleTimeOut = 400ms;
-constexpr auto kReconnectInterval = 2000ms;
 constexpr int kStatusBarHeight = 21;
 constexpr int kCommandPanelWidth = 197;
-constexpr int kReceiveChunk = 1000;
-// Text handled per data notification; the link announces the rest on the next event-loop turn,
-// so a flood never holds the window for long.
-constexpr qint64 kReceivePerNotification = 64 * 1024;
 
 QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -92,8 +84,8 @@ QFont WindowFont()
 TForm1::TForm1(quint16 tcpPort, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_tcp(new TcpLink(tcpPort, this)),
-      m_serial(new SerialLink(this)),
+      m_links(new ReaderLinks(this)),
+      m_tcpPort(tcpPort),
       m_log(new TrafficLogModel(this)),
       m_recorder(new SessionRecorder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/sessioni",
                                      "orvek-console " ORVEK_VERSION, this))
@@ -109,7 +101,6 @@ TForm1::TForm1(quint16 tcpPort, QWidget* parent)
     CreateActions();
     CreateMenus();
     CreateControls();
-    CreateTimers();
     ConnectLinks();
     SetTabOrder();
 
@@ -127,8 +118,7 @@ TForm1::~TForm1()
 {
     // The links are destroyed after this body; their last signals must not reach a window
     // that is half gone.
-    m_tcp->disconnect(this);
-    m_serial->disconnect(this);
+    m_links->disconnect(this);
     m_recorder->disconnect(this);
     if (m_shown) StorePlacement();
     FormDestroy();
@@ -300,35 +290,22 @@ void TForm1::CreateControls()
                   LeftEdge | RightEdge | BottomEdge);
 }
 
-void TForm1::CreateTimers()
-{
-    TIM_outRx = new QTimer(this);
-    TIM_outRx->setObjectName("TIM_outRx");
-    TIM_outRx->setSingleShot(true);
-    TIM_outRx->setInterval(kSerialIdleTimeOut);
-    connect(TIM_outRx, &QTimer::timeout, this, &TForm1::TIM_outRxTimer);
-
-    TIM_IPConnect = new QTimer(this);
-    TIM_IPConnect->setObjectName("TIM_IPConnect");
-    TIM_IPConnect->setInterval(kReconnectInterval);
-    connect(TIM_IPConnect, &QTimer::timeout, this, &TForm1::TIM_IPConnectTimer);
-}
-
 void TForm1::ConnectLinks()
 {
     connect(CHB_rete, &QCheckBox::clicked, this, &TForm1::CHB_reteClick);
-    connect(m_tcp, &TcpLink::stateChanged, this, &TForm1::WSocket1ChangeState);
-    connect(m_tcp, &TcpLink::dataAvailable, this, &TForm1::WSocket1DataAvailable);
+    connect(m_links, &ReaderLinks::framesArrived, this, &TForm1::FramesArrived);
+    connect(m_links, &ReaderLinks::sendFailed, this, &TForm1::SendFailed);
+    connect(m_links, &ReaderLinks::tcpStateChanged, this, &TForm1::WSocket1ChangeState);
 
     // The program clears "Apri Comm" itself after a failed opening; that must run the
     // unticking steps as a click does.
     connect(CHB_comm, &QCheckBox::toggled, this, &TForm1::CHB_commClick);
     connect(CBX_com, &QComboBox::activated, this, &TForm1::CBX_comChange);
     connect(CBX_com, &PortComboBox::dropDown, this, &TForm1::CBX_comDropDown);
-    connect(m_serial, &SerialLink::opened, this, &TForm1::VaComm1Open);
-    connect(m_serial, &SerialLink::closed, this, &TForm1::VaComm1Close);
-    connect(m_serial, &SerialLink::rxChar, this, &TForm1::VaComm1RxChar);
-    connect(m_serial, &SerialLink::deviceLost, this, &TForm1::VaComm1DeviceLost);
+    connect(m_links, &ReaderLinks::serialOpened, this, &TForm1::VaComm1Open);
+    connect(m_links, &ReaderLinks::serialClosed, this, &TForm1::VaComm1Close);
+    connect(m_links, &ReaderLinks::serialOpenFailed, this, &TForm1::VaComm1OpenFailed);
+    connect(m_links, &ReaderLinks::serialLost, this, &TForm1::VaComm1DeviceLost);
 
     connect(m_monitor, &ReaderMonitor::sendRequested, this,
             [this](const std::vector<std::uint8_t>& message) { SendFrame(message); });
@@ -408,15 +385,11 @@ void TForm1::closeEvent(QCloseEvent* event)
 void TForm1::FormClose()
 {
     m_monitor->windowClosing();
-    TIM_IPConnect->stop();
     m_settings.setIpAddress(AdvIPEdit1->text());
     m_settings.setComm(CBX_com->currentIndex() >= 0 ? CBX_com->currentText() : QString());
     m_settings.setLogLayout(m_logPanel->layout());
-    m_serial->close();
-    m_tcp->close();
-    // Closing the socket switched the reconnect timer on again; a closed window must not
-    // reconnect while the process lives on.
-    TIM_IPConnect->stop();
+    // A closed window must not reconnect while the process lives on.
+    m_links->closeLink(m_currentLink);
     m_recorder->stop();
 }
 
@@ -532,17 +505,10 @@ bool TForm1::SendFrame(std::span<const std::uint8_t> message)
     // The command items take no focus, so the field may still hold what was typed.
     EDI_reader->clampToLargest();
     const SentFrame frame = BuildFrame(message, ReaderIdFromText(EDI_reader->text().toStdString()));
-    bool taken = false;
-    QString why = QStringLiteral("nessun collegamento attivo");
-    if (m_serial->isOpen()) {
-        const QByteArray bytes(reinterpret_cast<const char*>(frame.bytes.data()),
-                               static_cast<qsizetype>(frame.bytes.size()));
-        taken = m_serial->write(bytes);
-        why = QStringLiteral("la porta seriale non lo ha accettato");
-    } else if (m_tcp->state() == TcpLink::State::Connected) {
-        taken = m_tcp->send(QByteArray::fromStdString(EncodeEnvelope(frame.bytes)));
-        why = QStringLiteral("il collegamento TCP non lo ha accettato");
-    }
+    // The link may still fail to take it on the I/O thread; that is told as it happens.
+    const bool taken = m_serialOpen || m_tcpState == TcpLink::State::Connected;
+    if (taken) m_links->send(m_currentLink, frame.bytes);
+    const QString why = QStringLiteral("nessun collegamento attivo");
     // A command that went nowhere is logged and counted as not sent, never dropped unseen.
     LogSentFrame(frame, taken);
     if (!taken && !message.empty()) HTMLStatusBar1->showMessageAWhile(QString("Comando (%1) non inviato: %2.").arg(message[0]).arg(why));
@@ -554,15 +520,6 @@ void TForm1::LogSentFrame(const SentFrame& frame, bool taken)
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
     m_log->appendSent(now, frame.bytes, taken);
     m_recorder->record(now, taken ? Direction::Sent : Direction::NotSent, frame.bytes);
-}
-
-void TForm1::LogReceivedFrame(const ReceivedFrame& frame)
-{
-    const std::int64_t receivedMs = QDateTime::currentMSecsSinceEpoch();
-    m_log->appendReceived(receivedMs, frame);
-    m_recorder->record(receivedMs, Direction::Received, frame.bytes);
-    DecodeFrame(frame);
-    m_monitor->frameReceived(frame, receivedMs);
 }
 
 void TForm1::DecodeFrame(const ReceivedFrame& frame)
@@ -580,37 +537,21 @@ void TForm1::DecodeFrame(const ReceivedFrame& frame)
     }
 }
 
-void TForm1::WSocket1DataAvailable()
+void TForm1::FramesArrived(const FrameBatch& frames)
 {
-    std::vector<ReceivedFrame> accepted;
-    for (qint64 read = 0; read < kReceivePerNotification && m_tcp->bytesAvailable() > 0;) {
-        const QByteArray text = m_tcp->receive(kReceiveChunk);
-        if (text.isEmpty()) break;
-        read += text.size();
-        m_tcpReceiver.Feed(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), accepted);
+    for (const StampedFrame& stamped : frames) {
+        if (stamped.link != m_currentLink) continue;
+        m_log->appendReceived(stamped.receivedMs, stamped.frame);
+        m_recorder->record(stamped.receivedMs, Direction::Received, stamped.frame.bytes);
+        DecodeFrame(stamped.frame);
+        m_monitor->frameReceived(stamped.frame, stamped.receivedMs);
     }
-    for (const ReceivedFrame& frame : accepted) LogReceivedFrame(frame);
 }
 
-void TForm1::VaComm1RxChar(qint64 count)
+void TForm1::SendFailed(LinkId link)
 {
-    std::vector<std::uint8_t> bytes;
-    for (qint64 read = 0; read < count && m_serial->bytesWaiting() > 0; ++read) bytes.push_back(m_serial->readChar());
-    if (bytes.empty()) return;
-    std::vector<ReceivedFrame> accepted;
-    m_serialReceiver.Feed(bytes, accepted);
-    if (m_serialReceiver.TimerShouldRun())
-        TIM_outRx->start();
-    else
-        TIM_outRx->stop();
-    for (const ReceivedFrame& frame : accepted) LogReceivedFrame(frame);
-}
-
-void TForm1::TIM_outRxTimer()
-{
-    std::vector<ReceivedFrame> accepted;
-    m_serialReceiver.TimeOut(accepted);
-    for (const ReceivedFrame& frame : accepted) LogReceivedFrame(frame);
+    if (link != m_currentLink) return;
+    HTMLStatusBar1->showMessageAWhile(QStringLiteral("Comando non inviato: il collegamento non lo ha accettato."));
 }
 
 // --- TCP link ---
@@ -629,24 +570,27 @@ void TForm1::CHB_reteClick(bool checked)
             return;
         }
         AdvIPEdit1->setEnabled(false);
-        if (m_tcp->state() == TcpLink::State::Opened) return;
         CHB_comm->setEnabled(false);
         m_lastLinkEnd.reset();
-        m_tcp->connectTo(AdvIPEdit1->text());
+        m_links->connectTcp(m_currentLink, AdvIPEdit1->text(), m_tcpPort);
         return;
     }
-    TIM_IPConnect->stop();
-    m_tcp->close();
+    m_links->closeLink(m_currentLink);
+    m_tcpState = TcpLink::State::Closed;
     m_lastLinkEnd.reset();
     m_linkState->showOff();
+    AdvIPEdit1->showIdle();
     CHB_comm->setEnabled(CBX_com->currentIndex() >= 0);
     AdvIPEdit1->setEnabled(true);
     ClearReadouts();
 }
 
-void TForm1::WSocket1ChangeState(TcpLink::State, TcpLink::State newState)
+void TForm1::WSocket1ChangeState(LinkId link, TcpLink::State newState, TcpLink::EndReason reason,
+                                 const QString& endText)
 {
-    const QString target = QString("%1:%2").arg(AdvIPEdit1->text()).arg(m_tcp->remotePort());
+    if (link != m_currentLink) return;
+    m_tcpState = newState;
+    const QString target = QString("%1:%2").arg(AdvIPEdit1->text()).arg(m_tcpPort);
     if (newState == TcpLink::State::Connecting && !m_lastLinkEnd) {
         m_linkState->showConnecting(target);
     } else if (newState == TcpLink::State::Connected) {
@@ -656,42 +600,26 @@ void TForm1::WSocket1ChangeState(TcpLink::State, TcpLink::State newState)
         m_linkState->showConnected(target);
         AdvIPEdit1->showConnected();
         EXB_menu->setSectionExpanded(true);
-        TIM_IPConnect->stop();
-        m_tcpReceiver.Reset();
         LinkUp(LinkKind::Tcp, target);
         m_monitor->linkChanged(true);
         Action(1)->trigger();
     } else if (newState == TcpLink::State::Closed) {
         m_recorder->stop();
         AdvIPEdit1->showIdle();
-        ShowLinkEnd(target);
+        ShowLinkEnd(target, reason, endText);
         m_monitor->linkChanged(false);
-        if (!TIM_IPConnect->isActive()) TIM_IPConnect->start();
     }
 }
 
-void TForm1::ShowLinkEnd(const QString& target)
+void TForm1::ShowLinkEnd(const QString& target, TcpLink::EndReason reason, const QString& endText)
 {
-    const TcpLink::EndReason reason = m_tcp->endReason();
     if (reason == TcpLink::EndReason::ClosedHere || !CHB_rete->isChecked()) return;
-    const QString sentence = LinkEndSentence(reason, target, m_tcp->endText(), kReconnectInterval);
+    const QString sentence = LinkEndSentence(reason, target, endText, ReaderLinks::kReconnectInterval);
     m_linkState->showEnded(reason, sentence);
     // Said once per cause: a reader that stays away is not announced every 2 s.
     if (m_lastLinkEnd == reason) return;
     m_lastLinkEnd = reason;
     HTMLStatusBar1->showMessageAWhile(sentence);
-}
-
-void TForm1::TIM_IPConnectTimer()
-{
-    if (!CHB_rete->isChecked()) {
-        TIM_IPConnect->stop();
-        return;
-    }
-    const TcpLink::State state = m_tcp->state();
-    if (state == TcpLink::State::Connecting || state == TcpLink::State::Connected || state == TcpLink::State::DnsLookup)
-        return;
-    if (IsIpv4Address(AdvIPEdit1->text())) m_tcp->connectTo(AdvIPEdit1->text());
 }
 
 // --- serial link ---
@@ -701,24 +629,21 @@ void TForm1::CHB_commClick(bool checked)
     if (!checked) {
         CHB_rete->setEnabled(true);
         CBX_com->setEnabled(true);
-        m_serial->close();
+        m_serialWanted = false;
+        m_serialOpen = false;
+        m_links->closeLink(m_currentLink);
+        EXB_menu->setSectionExpanded(false);
         ClearReadouts();
         return;
     }
-    if (m_serial->isOpen()) return;
+    if (m_serialWanted) return;
     const QString location = LST_com.location(CBX_com->currentIndex());
     if (location.isEmpty()) return;
 
     CHB_rete->setEnabled(false);
     CBX_com->setEnabled(false);
-    m_serialReceiver.Reset();
-    TIM_outRx->stop();
-    if (const std::optional<QString> error = m_serial->open(location)) {
-        CBX_com->setEnabled(true);
-        CHB_comm->setChecked(false);
-        CHB_rete->setEnabled(true);
-        ShowError(*error);
-    }
+    m_serialWanted = true;
+    m_links->openSerial(m_currentLink, location);
 }
 
 void TForm1::CBX_comChange(int) { CHB_comm->setEnabled(CBX_com->currentIndex() >= 0); }
@@ -741,28 +666,44 @@ void TForm1::FillComCombo()
     CBX_com->setCurrentIndex(-1);
 }
 
-void TForm1::VaComm1Open()
+void TForm1::VaComm1Open(LinkId link)
 {
+    if (link != m_currentLink) return;
+    m_serialOpen = true;
     EXB_menu->setSectionExpanded(true);
     LinkUp(LinkKind::Serial, CBX_com->currentText());
     m_monitor->linkChanged(true);
     Action(1)->trigger();
 }
 
-void TForm1::VaComm1Close()
+void TForm1::VaComm1Close(LinkId link)
 {
+    if (link != m_currentLink) return;
+    m_serialOpen = false;
     EXB_menu->setSectionExpanded(false);
     m_recorder->stop();
     m_monitor->linkChanged(false);
 }
 
-void TForm1::VaComm1DeviceLost(const QString& errorText)
+void TForm1::VaComm1OpenFailed(LinkId link, const QString& errorText)
 {
-    if (!m_serial->isOpen()) return;
-    if (CHB_comm->isChecked())
+    if (link != m_currentLink || !m_serialWanted) return;
+    m_serialWanted = false;
+    CBX_com->setEnabled(true);
+    CHB_comm->setChecked(false);
+    CHB_rete->setEnabled(true);
+    ShowError(errorText);
+}
+
+void TForm1::VaComm1DeviceLost(LinkId link, const QString& errorText)
+{
+    if (link != m_currentLink || !m_serialOpen) return;
+    if (CHB_comm->isChecked()) {
         CHB_comm->setChecked(false);
-    else
-        m_serial->close();
+    } else {
+        m_serialWanted = false;
+        m_links->closeLink(m_currentLink);
+    }
     ShowError(errorText);
 }
 

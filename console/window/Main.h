@@ -4,10 +4,9 @@
 #include "console/window/ReaderIdChange.h"
 #include "console/window/SerialPortList.h"
 #include "console/window/Settings.h"
+#include "links/ReaderLinks.h"
 #include "links/TcpLink.h"
 #include "protocol/SentFrame.h"
-#include "protocol/SerialReceiver.h"
-#include "protocol/TcpReceiver.h"
 #include "session/Schema.h"
 
 #include <QList>
@@ -25,7 +24,6 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QTabWidget;
-class QTimer;
 
 namespace orvek {
 
@@ -37,7 +35,6 @@ class OuterPlacement;
 class PortComboBox;
 class ReaderIdEdit;
 class ReaderMonitor;
-class SerialLink;
 class SessionRecorder;
 class TrafficCounters;
 class TrafficLogModel;
@@ -72,7 +69,6 @@ private:
     void CreateMenus();
     void CreateControls();
     void CreateActions();
-    void CreateTimers();
     void ConnectLinks();
     void SetTabOrder();
     QAction* Action(int number) const;
@@ -111,18 +107,16 @@ private:
     // False when no link took the frame; it is logged as not sent all the same.
     bool SendFrame(std::span<const std::uint8_t> message);
     void LogSentFrame(const SentFrame& frame, bool taken);
-    void LogReceivedFrame(const ReceivedFrame& frame);
     void DecodeFrame(const ReceivedFrame& frame);
-    void WSocket1DataAvailable();
-    void VaComm1RxChar(qint64 count);
-    void TIM_outRxTimer();
+    // Frames the I/O thread read, in arrival order.
+    void FramesArrived(const FrameBatch& frames);
+    void SendFailed(LinkId link);
 
     // TCP link.
     void CHB_reteClick(bool checked);
-    void WSocket1ChangeState(TcpLink::State oldState, TcpLink::State newState);
-    void TIM_IPConnectTimer();
+    void WSocket1ChangeState(LinkId link, TcpLink::State newState, TcpLink::EndReason reason, const QString& endText);
     // Why the link went down, beside "Connetti" and in the status bar.
-    void ShowLinkEnd(const QString& target);
+    void ShowLinkEnd(const QString& target, TcpLink::EndReason reason, const QString& endText);
 
     // Serial link.
     void CHB_commClick(bool checked);
@@ -130,9 +124,10 @@ private:
     void CBX_comDropDown();
     void FillComCombo();
     void RebuildPortList();
-    void VaComm1Open();
-    void VaComm1Close();
-    void VaComm1DeviceLost(const QString& errorText);
+    void VaComm1Open(LinkId link);
+    void VaComm1Close(LinkId link);
+    void VaComm1OpenFailed(LinkId link, const QString& errorText);
+    void VaComm1DeviceLost(LinkId link, const QString& errorText);
 
     // Sessions.
     void CreateSessionMenu();
@@ -148,10 +143,15 @@ private:
     void ShowError(const QString& text);
 
     Settings m_settings;
-    TcpLink* m_tcp;
-    SerialLink* m_serial;
-    TcpReceiver m_tcpReceiver;
-    SerialReceiver m_serialReceiver;
+    // Every link is on the I/O thread; the window knows them by what they last reported.
+    ReaderLinks* m_links;
+    // The reader the Parts' controls act on.
+    LinkId m_currentLink = 0;
+    quint16 m_tcpPort;
+    TcpLink::State m_tcpState = TcpLink::State::Closed;
+    // From asking for the port to its closing being reported.
+    bool m_serialWanted = false;
+    bool m_serialOpen = false;
     TrafficLogModel* m_log;
     SessionRecorder* m_recorder;
 
@@ -186,8 +186,6 @@ private:
     TrafficCounters* m_counters = nullptr;
     CommandPanel* EXB_menu = nullptr;
     WindowStatusBar* HTMLStatusBar1 = nullptr;
-    QTimer* TIM_outRx = nullptr;
-    QTimer* TIM_IPConnect = nullptr;
     QList<QAction*> m_actions;
 
     // The cause last told of the TCP link going down; empty while up or switched off.

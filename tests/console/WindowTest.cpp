@@ -9,6 +9,7 @@
 #include "console/window/Ipv4Address.h"
 #include "console/window/Main.h"
 #include "console/window/Settings.h"
+#include "links/ReaderLinks.h"
 #include "links/TcpLink.h"
 #include "protocol/Envelope.h"
 
@@ -313,9 +314,10 @@ protected:
 TEST_F(TcpWindowTest, RetriesClosedPortQuietlyAndReachesPeerThatStartsListening)
 {
     m_server.close();
-    auto* link = m_window->findChild<TcpLink*>();
-    ASSERT_NE(link, nullptr);
-    QSignalSpy states(link, &TcpLink::stateChanged);
+    // The link is on the I/O thread; the window hears of it through its links.
+    auto* links = m_window->findChild<ReaderLinks*>();
+    ASSERT_NE(links, nullptr);
+    QSignalSpy states(links, &ReaderLinks::tcpStateChanged);
     tickConnect();
 
     // Two refused attempts: the first from the tick, the next from the reconnect timer.
@@ -492,8 +494,7 @@ TEST_F(TcpWindowTest, PeerClosingIsFollowedByANewAttemptAndUntickingStopsRetryin
     // No port is selected, so "Apri Comm" stays disabled.
     EXPECT_FALSE(openPortBox()->isEnabled());
 
-    auto* reconnect = child<QTimer>("TIM_IPConnect");
-    ASSERT_TRUE(waitFor([reconnect] { return !reconnect->isActive(); }, 6000));
+    // The reconnect timer lives with the link on the I/O thread: no attempt follows.
     QTest::qWait(2500);
     EXPECT_FALSE(m_server.hasPendingConnections());
 }
@@ -831,11 +832,14 @@ TEST_F(WindowTest, AddressFieldKeepsWhatIsTypedAndMarksWhatIsNoAddress)
 TEST_F(WindowTest, AddressThatIsNoAddressIsRefusedVisiblyAndNothingIsTried)
 {
     openWindow();
-    auto* link = m_window->findChild<TcpLink*>();
-    QSignalSpy states(link, &TcpLink::stateChanged);
+    auto* links = m_window->findChild<ReaderLinks*>();
+    ASSERT_NE(links, nullptr);
+    QSignalSpy states(links, &ReaderLinks::tcpStateChanged);
     for (const char* typed : {"10.0.", "999.1.1.1"}) {
         address()->setText(typed);
         connectBox()->click();
+        // An attempt would report Connecting from the I/O thread within a few turns.
+        QTest::qWait(100);
         EXPECT_TRUE(states.isEmpty()) << typed;
         EXPECT_FALSE(connectBox()->isChecked()) << typed;
         EXPECT_TRUE(address()->isEnabled()) << typed;
@@ -959,7 +963,6 @@ TEST_F(SerialWindowTest, FrameWrittenInPiecesIsLoggedOnce)
     // Past the idle time-out nothing more appears.
     QTest::qWait(600);
     EXPECT_EQ(logLines().size(), 3);
-    EXPECT_FALSE(child<QTimer>("TIM_outRx")->isActive());
 }
 
 TEST_F(SerialWindowTest, DeviceGoneWhileOpenClosesThePortWithAnError)
@@ -987,6 +990,8 @@ TEST_F(SerialWindowTest, MissingDeviceShowsItsErrorAndRestoresTheControls)
     QString error;
     m_modals.expect(ClickBox(QMessageBox::Ok, &error));
     openPortBox()->click();
+    // The port is opened on the I/O thread; its refusal comes back a moment later.
+    ASSERT_TRUE(waitFor([this] { return m_modals.allAnswered(); }));
     EXPECT_EQ(error, "Specified device not found (" + m_missingPath + ").");
     EXPECT_FALSE(openPortBox()->isChecked());
     EXPECT_TRUE(portList()->isEnabled());
@@ -1136,7 +1141,6 @@ TEST_F(WindowTest, StoredAddressPortAndPlacementComeBack)
     EXPECT_TRUE(openPortBox()->isEnabled());
     EXPECT_FALSE(openPortBox()->isChecked());
     EXPECT_FALSE(connectBox()->isChecked());
-    EXPECT_EQ(m_window->findChild<TcpLink*>()->state(), TcpLink::State::Closed);
     EXPECT_EQ(m_window->frameGeometry(), placement);
 
     m_window.reset();

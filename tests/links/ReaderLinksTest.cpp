@@ -308,6 +308,36 @@ TEST_F(ReaderLinksSerialTest, FrameInPiecesArrivesOnceStampedAtItsLastByte)
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed.size() == 1; }, kWaitMs));
 }
 
+TEST_F(ReaderLinksSerialTest, StampsFramesWhenReadWhileTheWindowsThreadIsBlocked)
+{
+    ReaderLinks links;
+    Arrivals arrivals(links);
+    QSignalSpy opened(&links, &ReaderLinks::serialOpened);
+    links.openSerial(4, m_slavePath);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 1; }, kWaitMs));
+
+    std::atomic<std::int64_t> writtenMs[3] = {0, 0, 0};
+    std::thread reader([this, &writtenMs] {
+        for (int i = 0; i < 3; ++i) {
+            std::this_thread::sleep_for(300ms);
+            const std::vector<std::uint8_t> frame = StatusReport(static_cast<std::uint8_t>(20 + i));
+            writtenMs[i] = NowMs();
+            if (::write(m_master, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) return;
+        }
+    });
+    std::this_thread::sleep_for(1300ms);
+    reader.join();
+    const std::int64_t unblockedMs = NowMs();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrivals.frames.size() == 3; }, kWaitMs));
+    for (int i = 0; i < 3; ++i) {
+        const StampedFrame& frame = arrivals.frames[static_cast<std::size_t>(i)];
+        EXPECT_EQ(frame.frame.bytes, StatusReport(static_cast<std::uint8_t>(20 + i)));
+        EXPECT_GE(frame.receivedMs, writtenMs[i].load());
+        EXPECT_LT(frame.receivedMs - writtenMs[i].load(), 150) << "frame " << i;
+        EXPECT_LT(frame.receivedMs, unblockedMs);
+    }
+}
+
 TEST_F(ReaderLinksSerialTest, PortThatCannotOpenAndDeviceThatGoesAreReported)
 {
     ReaderLinks links;
