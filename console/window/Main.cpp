@@ -86,10 +86,12 @@ TForm1::TForm1(quint16 tcpPort, QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_links(new ReaderLinks(this)),
       m_tcpPort(tcpPort),
+      m_readers(1),
       m_log(new TrafficLogModel(this)),
       m_recorder(new SessionRecorder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/sessioni",
                                      "orvek-console " ORVEK_VERSION, this))
 {
+    m_readers.front().port = tcpPort;
     setObjectName("Form1");
     setWindowTitle("ORVEK utility for ZTB - ZTK");
     setFont(WindowFont());
@@ -307,6 +309,11 @@ void TForm1::ConnectLinks()
     connect(m_links, &ReaderLinks::serialOpenFailed, this, &TForm1::VaComm1OpenFailed);
     connect(m_links, &ReaderLinks::serialLost, this, &TForm1::VaComm1DeviceLost);
 
+    m_serialReopen = new QTimer(this);
+    m_serialReopen->setInterval(ReaderLinks::kReconnectInterval);
+    connect(m_serialReopen, &QTimer::timeout, this, &TForm1::ReopenGoneSerialPorts);
+    m_serialReopen->start();
+
     connect(m_monitor, &ReaderMonitor::sendRequested, this,
             [this](const std::vector<std::uint8_t>& message) { SendFrame(message); });
     connect(m_monitor, &ReaderMonitor::setClockRequested, this, [this] { Action(3)->trigger(); });
@@ -389,7 +396,10 @@ void TForm1::FormClose()
     m_settings.setComm(CBX_com->currentIndex() >= 0 ? CBX_com->currentText() : QString());
     m_settings.setLogLayout(m_logPanel->layout());
     // A closed window must not reconnect while the process lives on.
-    m_links->closeLink(m_currentLink);
+    for (const WindowReader& reader : m_readers) {
+        m_links->closeLink(reader.tcpLink);
+        m_links->closeLink(reader.serialLink);
+    }
     m_recorder->stop();
 }
 
@@ -458,16 +468,23 @@ void TForm1::ACT_6setIdExecute(QAction* sender)
     // reader refuses it.
     const auto sent = SendWithDialog(sender);
     if (!sent || sent->size() < 2) return;
-    m_readerIdChange.sent(EDI_reader->text());
+    Current().readerIdChange.sent(EDI_reader->text());
     EDI_reader->setText(QString::number((*sent)[1]));
+    Current().readerIdText = EDI_reader->text();
 }
 
-void TForm1::FollowReaderIdChange(const ReceivedFrame& frame)
+void TForm1::FollowReaderIdChange(WindowReader& reader, const ReceivedFrame& frame)
 {
-    const std::optional<QString> previous = m_readerIdChange.refusedBy(frame);
+    const std::optional<QString> previous = reader.readerIdChange.refusedBy(frame);
     if (!previous) return;
-    HTMLStatusBar1->showMessageAWhile(QString("Il lettore ha rifiutato il nuovo ID %1: \"ID reader\" torna a %2.")
-                          .arg(EDI_reader->text(), *previous));
+    const QString sentence =
+        QString("Il lettore ha rifiutato il nuovo ID %1: \"ID reader\" torna a %2.").arg(reader.readerIdText, *previous);
+    reader.readerIdText = *previous;
+    if (!IsCurrent(reader)) {
+        TellAboutReader(reader, sentence);
+        return;
+    }
+    HTMLStatusBar1->showMessageAWhile(sentence);
     EDI_reader->setText(*previous);
 }
 
@@ -504,60 +521,85 @@ bool TForm1::SendFrame(std::span<const std::uint8_t> message)
 {
     // The command items take no focus, so the field may still hold what was typed.
     EDI_reader->clampToLargest();
-    const SentFrame frame = BuildFrame(message, ReaderIdFromText(EDI_reader->text().toStdString()));
-    // The link may still fail to take it on the I/O thread; that is told as it happens.
-    const bool taken = m_serialOpen || m_tcpState == TcpLink::State::Connected;
-    if (taken) m_links->send(m_currentLink, frame.bytes);
-    const QString why = QStringLiteral("nessun collegamento attivo");
+    Current().readerIdText = EDI_reader->text();
+    return SendFrameTo(Current(), message);
+}
+
+bool TForm1::SendFrameTo(WindowReader& reader, std::span<const std::uint8_t> message)
+{
+    const SentFrame frame = BuildFrame(message, ReaderIdFromText(reader.readerIdText.toStdString()));
+    // The serial port first when both are up. The link may still fail to take the frame on
+    // the I/O thread; that is told as it happens.
+    const LinkId link = reader.serialOpen ? reader.serialLink : reader.tcpLink;
+    const bool taken = reader.up();
+    if (taken) m_links->send(link, frame.bytes);
     // A command that went nowhere is logged and counted as not sent, never dropped unseen.
-    LogSentFrame(frame, taken);
-    if (!taken && !message.empty()) HTMLStatusBar1->showMessageAWhile(QString("Comando (%1) non inviato: %2.").arg(message[0]).arg(why));
+    LogSentFrame(link, frame, taken);
+    if (!taken && !message.empty() && IsCurrent(reader))
+        HTMLStatusBar1->showMessageAWhile(QString("Comando (%1) non inviato: nessun collegamento attivo.").arg(message[0]));
     return taken;
 }
 
-void TForm1::LogSentFrame(const SentFrame& frame, bool taken)
+void TForm1::LogSentFrame(LinkId, const SentFrame& frame, bool taken)
 {
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
     m_log->appendSent(now, frame.bytes, taken);
     m_recorder->record(now, taken ? Direction::Sent : Direction::NotSent, frame.bytes);
 }
 
-void TForm1::DecodeFrame(const ReceivedFrame& frame)
+void TForm1::DecodeFrame(WindowReader& reader, const ReceivedFrame& frame)
 {
-    FollowReaderIdChange(frame);
+    FollowReaderIdChange(reader, frame);
     const DecodedFrame decoded = orvek::DecodeFrame(frame.bytes);
+    const bool current = IsCurrent(reader);
     if (decoded.readouts) {
-        AdvDataLabel1->setDataText(QString::fromStdString(decoded.readouts->temperature));
-        AdvDataLabel2->setDataText(QString::fromStdString(decoded.readouts->power));
+        reader.temperature = QString::fromStdString(decoded.readouts->temperature);
+        reader.power = QString::fromStdString(decoded.readouts->power);
+        if (current) {
+            AdvDataLabel1->setDataText(reader.temperature);
+            AdvDataLabel2->setDataText(reader.power);
+        }
     }
     if (decoded.firmware) {
-        HTMLStatusBar1->setFirmware(QString::fromStdString(decoded.firmware->panelText));
+        reader.firmwarePanel = QString::fromStdString(decoded.firmware->panelText);
         m_recorder->setFirmware(QString::fromStdString(decoded.firmware->text));
-        if (decoded.firmware->majorVersion) ApplyFirmwareVersion(*decoded.firmware->majorVersion);
+        if (decoded.firmware->majorVersion) reader.firmwareMajor = *decoded.firmware->majorVersion;
+        if (current) {
+            HTMLStatusBar1->setFirmware(reader.firmwarePanel);
+            if (reader.firmwareMajor) ApplyFirmwareVersion(*reader.firmwareMajor);
+        }
     }
 }
 
 void TForm1::FramesArrived(const FrameBatch& frames)
 {
     for (const StampedFrame& stamped : frames) {
-        if (stamped.link != m_currentLink) continue;
+        WindowReader* reader = Reader(stamped.link);
+        // A reader removed while its last frames were on their way.
+        if (!reader) continue;
         m_log->appendReceived(stamped.receivedMs, stamped.frame);
         m_recorder->record(stamped.receivedMs, Direction::Received, stamped.frame.bytes);
-        DecodeFrame(stamped.frame);
+        DecodeFrame(*reader, stamped.frame);
         m_monitor->frameReceived(stamped.frame, stamped.receivedMs);
     }
 }
 
 void TForm1::SendFailed(LinkId link)
 {
-    if (link != m_currentLink) return;
-    HTMLStatusBar1->showMessageAWhile(QStringLiteral("Comando non inviato: il collegamento non lo ha accettato."));
+    const WindowReader* reader = Reader(link);
+    if (!reader) return;
+    const QString sentence = QStringLiteral("Comando non inviato: il collegamento non lo ha accettato.");
+    if (IsCurrent(*reader))
+        HTMLStatusBar1->showMessageAWhile(sentence);
+    else
+        TellAboutReader(*reader, sentence);
 }
 
 // --- TCP link ---
 
 void TForm1::CHB_reteClick(bool checked)
 {
+    WindowReader& reader = Current();
     if (checked) {
         // Only a dotted IPv4 address is tried: any other text would become a name lookup. The
         // text stays as typed, marked, and nothing else is connected to in its place.
@@ -571,13 +613,11 @@ void TForm1::CHB_reteClick(bool checked)
         }
         AdvIPEdit1->setEnabled(false);
         CHB_comm->setEnabled(false);
-        m_lastLinkEnd.reset();
-        m_links->connectTcp(m_currentLink, AdvIPEdit1->text(), m_tcpPort);
+        reader.address = AdvIPEdit1->text();
+        ConnectTcp(reader);
         return;
     }
-    m_links->closeLink(m_currentLink);
-    m_tcpState = TcpLink::State::Closed;
-    m_lastLinkEnd.reset();
+    CloseTcp(reader);
     m_linkState->showOff();
     AdvIPEdit1->showIdle();
     CHB_comm->setEnabled(CBX_com->currentIndex() >= 0);
@@ -588,62 +628,67 @@ void TForm1::CHB_reteClick(bool checked)
 void TForm1::WSocket1ChangeState(LinkId link, TcpLink::State newState, TcpLink::EndReason reason,
                                  const QString& endText)
 {
-    if (link != m_currentLink) return;
-    m_tcpState = newState;
-    const QString target = QString("%1:%2").arg(AdvIPEdit1->text()).arg(m_tcpPort);
-    if (newState == TcpLink::State::Connecting && !m_lastLinkEnd) {
-        m_linkState->showConnecting(target);
+    WindowReader* reader = Reader(link);
+    if (!reader || link != reader->tcpLink) return;
+    reader->tcpState = newState;
+    const bool current = IsCurrent(*reader);
+    const QString target = reader->tcpText();
+    if (newState == TcpLink::State::Connecting && !reader->lastLinkEnd) {
+        if (current) m_linkState->showConnecting(target);
     } else if (newState == TcpLink::State::Connected) {
         // A failure told before is over; the panels under it come back.
-        if (m_lastLinkEnd) HTMLStatusBar1->clearMessage();
-        m_lastLinkEnd.reset();
-        m_linkState->showConnected(target);
-        AdvIPEdit1->showConnected();
-        EXB_menu->setSectionExpanded(true);
-        LinkUp(LinkKind::Tcp, target);
-        m_monitor->linkChanged(true);
-        Action(1)->trigger();
+        if (current && reader->lastLinkEnd) HTMLStatusBar1->clearMessage();
+        reader->lastLinkEnd.reset();
+        if (current) {
+            m_linkState->showConnected(target);
+            AdvIPEdit1->showConnected();
+            EXB_menu->setSectionExpanded(true);
+        }
+        LinkUp(*reader, LinkKind::Tcp);
     } else if (newState == TcpLink::State::Closed) {
-        m_recorder->stop();
-        AdvIPEdit1->showIdle();
-        ShowLinkEnd(target, reason, endText);
-        m_monitor->linkChanged(false);
+        LinkDown(*reader);
+        if (current) AdvIPEdit1->showIdle();
+        ShowLinkEnd(*reader, reason, endText);
     }
 }
 
-void TForm1::ShowLinkEnd(const QString& target, TcpLink::EndReason reason, const QString& endText)
+void TForm1::ShowLinkEnd(WindowReader& reader, TcpLink::EndReason reason, const QString& endText)
 {
-    if (reason == TcpLink::EndReason::ClosedHere || !CHB_rete->isChecked()) return;
-    const QString sentence = LinkEndSentence(reason, target, endText, ReaderLinks::kReconnectInterval);
-    m_linkState->showEnded(reason, sentence);
+    if (reason == TcpLink::EndReason::ClosedHere || !reader.tcpWanted) return;
+    const QString sentence = LinkEndSentence(reason, reader.tcpText(), endText, ReaderLinks::kReconnectInterval);
+    reader.lastEndSentence = sentence;
+    if (IsCurrent(reader)) m_linkState->showEnded(reason, sentence);
     // Said once per cause: a reader that stays away is not announced every 2 s.
-    if (m_lastLinkEnd == reason) return;
-    m_lastLinkEnd = reason;
-    HTMLStatusBar1->showMessageAWhile(sentence);
+    if (reader.lastLinkEnd == reason) return;
+    reader.lastLinkEnd = reason;
+    if (IsCurrent(reader))
+        HTMLStatusBar1->showMessageAWhile(sentence);
+    else
+        TellAboutReader(reader, sentence);
 }
 
 // --- serial link ---
 
 void TForm1::CHB_commClick(bool checked)
 {
+    WindowReader& reader = Current();
     if (!checked) {
         CHB_rete->setEnabled(true);
         CBX_com->setEnabled(true);
-        m_serialWanted = false;
-        m_serialOpen = false;
-        m_links->closeLink(m_currentLink);
+        CloseSerial(reader);
         EXB_menu->setSectionExpanded(false);
         ClearReadouts();
         return;
     }
-    if (m_serialWanted) return;
+    if (reader.serialWanted) return;
     const QString location = LST_com.location(CBX_com->currentIndex());
     if (location.isEmpty()) return;
 
     CHB_rete->setEnabled(false);
     CBX_com->setEnabled(false);
-    m_serialWanted = true;
-    m_links->openSerial(m_currentLink, location);
+    reader.serialLocation = location;
+    reader.serialName = CBX_com->currentText();
+    OpenSerial(reader);
 }
 
 void TForm1::CBX_comChange(int) { CHB_comm->setEnabled(CBX_com->currentIndex() >= 0); }
@@ -668,27 +713,34 @@ void TForm1::FillComCombo()
 
 void TForm1::VaComm1Open(LinkId link)
 {
-    if (link != m_currentLink) return;
-    m_serialOpen = true;
-    EXB_menu->setSectionExpanded(true);
-    LinkUp(LinkKind::Serial, CBX_com->currentText());
-    m_monitor->linkChanged(true);
-    Action(1)->trigger();
+    WindowReader* reader = Reader(link);
+    if (!reader || link != reader->serialLink) return;
+    reader->serialOpen = true;
+    reader->serialGone = false;
+    if (IsCurrent(*reader)) EXB_menu->setSectionExpanded(true);
+    LinkUp(*reader, LinkKind::Serial);
 }
 
 void TForm1::VaComm1Close(LinkId link)
 {
-    if (link != m_currentLink) return;
-    m_serialOpen = false;
-    EXB_menu->setSectionExpanded(false);
-    m_recorder->stop();
-    m_monitor->linkChanged(false);
+    WindowReader* reader = Reader(link);
+    if (!reader || link != reader->serialLink) return;
+    reader->serialOpen = false;
+    if (IsCurrent(*reader)) EXB_menu->setSectionExpanded(false);
+    LinkDown(*reader);
 }
 
 void TForm1::VaComm1OpenFailed(LinkId link, const QString& errorText)
 {
-    if (link != m_currentLink || !m_serialWanted) return;
-    m_serialWanted = false;
+    WindowReader* reader = Reader(link);
+    if (!reader || link != reader->serialLink || !reader->serialWanted) return;
+    // A port that went away is tried again until it is back.
+    if (reader->serialGone) return;
+    if (!IsCurrent(*reader)) {
+        CloseSerial(*reader);
+        TellAboutReader(*reader, errorText);
+        return;
+    }
     CBX_com->setEnabled(true);
     CHB_comm->setChecked(false);
     CHB_rete->setEnabled(true);
@@ -697,14 +749,149 @@ void TForm1::VaComm1OpenFailed(LinkId link, const QString& errorText)
 
 void TForm1::VaComm1DeviceLost(LinkId link, const QString& errorText)
 {
-    if (link != m_currentLink || !m_serialOpen) return;
-    if (CHB_comm->isChecked()) {
-        CHB_comm->setChecked(false);
-    } else {
-        m_serialWanted = false;
-        m_links->closeLink(m_currentLink);
+    WindowReader* reader = Reader(link);
+    if (!reader || link != reader->serialLink || !reader->serialOpen) return;
+    if (!IsCurrent(*reader)) {
+        // Kept wanted: the port is opened again when it comes back.
+        reader->serialGone = true;
+        m_links->closeLink(link);
+        TellAboutReader(*reader, errorText);
+        return;
     }
+    if (CHB_comm->isChecked())
+        CHB_comm->setChecked(false);
+    else
+        CloseSerial(*reader);
     ShowError(errorText);
+}
+
+void TForm1::ReopenGoneSerialPorts()
+{
+    for (WindowReader& reader : m_readers) {
+        if (reader.serialWanted && reader.serialGone) m_links->openSerial(reader.serialLink, reader.serialLocation);
+    }
+}
+
+// --- readers ---
+
+WindowReader& TForm1::Current() { return m_readers[m_current]; }
+
+WindowReader* TForm1::Reader(LinkId link)
+{
+    const auto found =
+        std::find_if(m_readers.begin(), m_readers.end(), [link](const WindowReader& reader) { return reader.owns(link); });
+    return found == m_readers.end() ? nullptr : &*found;
+}
+
+void TForm1::ConnectTcp(WindowReader& reader)
+{
+    reader.tcpWanted = true;
+    reader.lastLinkEnd.reset();
+    m_links->connectTcp(reader.tcpLink, reader.address, reader.port);
+}
+
+void TForm1::OpenSerial(WindowReader& reader)
+{
+    reader.serialWanted = true;
+    reader.serialGone = false;
+    m_links->openSerial(reader.serialLink, reader.serialLocation);
+}
+
+void TForm1::CloseTcp(WindowReader& reader)
+{
+    const bool wasUp = reader.tcpUp();
+    reader.tcpWanted = false;
+    reader.lastLinkEnd.reset();
+    reader.tcpState = TcpLink::State::Closed;
+    m_links->closeLink(reader.tcpLink);
+    // The closing is reported later; the reader is down for the window now.
+    if (wasUp) LinkDown(reader);
+}
+
+void TForm1::CloseSerial(WindowReader& reader)
+{
+    const bool wasUp = reader.serialOpen;
+    reader.serialWanted = false;
+    reader.serialGone = false;
+    reader.serialOpen = false;
+    m_links->closeLink(reader.serialLink);
+    if (wasUp) LinkDown(reader);
+}
+
+void TForm1::LinkUp(WindowReader& reader, LinkKind kind)
+{
+    m_log->setLink(kind);
+    m_recorder->start(kind, kind == LinkKind::Serial ? reader.serialName : reader.tcpText());
+    m_monitor->linkChanged(true);
+    if (IsCurrent(reader)) {
+        Action(1)->trigger();
+    } else {
+        const std::uint8_t readFirmware[] = {1};
+        SendFrameTo(reader, readFirmware);
+    }
+}
+
+void TForm1::LinkDown(WindowReader& reader)
+{
+    if (!reader.up()) {
+        reader.temperature.clear();
+        reader.power.clear();
+        reader.firmwarePanel.clear();
+    }
+    m_recorder->stop();
+    m_monitor->linkChanged(false);
+}
+
+void TForm1::TellAboutReader(const WindowReader& reader, const QString& sentence)
+{
+    HTMLStatusBar1->showMessageAWhile(QString("%1: %2").arg(reader.displayName(), sentence));
+}
+
+void TForm1::SelectReader(std::size_t index)
+{
+    if (index == m_current || index >= m_readers.size()) return;
+    Current().readerIdText = EDI_reader->text();
+    if (!Current().tcpWanted) Current().address = AdvIPEdit1->text();
+    m_current = index;
+    ShowCurrentReader();
+}
+
+void TForm1::ShowCurrentReader()
+{
+    const WindowReader& reader = Current();
+    const QSignalBlocker quietTcp(CHB_rete);
+    const QSignalBlocker quietSerial(CHB_comm);
+    const QSignalBlocker quietList(CBX_com);
+
+    if (!reader.address.isEmpty()) AdvIPEdit1->setText(reader.address);
+    AdvIPEdit1->setEnabled(!reader.tcpWanted);
+    if (reader.tcpUp())
+        AdvIPEdit1->showConnected();
+    else
+        AdvIPEdit1->showIdle();
+    CHB_rete->setChecked(reader.tcpWanted);
+    CHB_rete->setEnabled(!reader.serialWanted);
+    if (!reader.tcpWanted)
+        m_linkState->showOff();
+    else if (reader.tcpUp())
+        m_linkState->showConnected(reader.tcpText());
+    else if (reader.lastLinkEnd)
+        m_linkState->showEnded(*reader.lastLinkEnd, reader.lastEndSentence);
+    else
+        m_linkState->showConnecting(reader.tcpText());
+
+    const int port = reader.serialName.isEmpty() ? -1 : CBX_com->findText(reader.serialName, Qt::MatchFixedString);
+    CBX_com->setCurrentIndex(port);
+    CHB_comm->setChecked(reader.serialWanted);
+    CBX_com->setEnabled(!reader.serialWanted);
+    CHB_comm->setEnabled(reader.serialWanted || (!reader.tcpWanted && CBX_com->currentIndex() >= 0));
+
+    EXB_menu->setSectionExpanded(reader.up());
+    AdvDataLabel1->setDataText(reader.temperature);
+    AdvDataLabel2->setDataText(reader.power);
+    HTMLStatusBar1->setFirmware(reader.firmwarePanel);
+    if (reader.firmwareMajor) ApplyFirmwareVersion(*reader.firmwareMajor);
+    EDI_reader->setText(reader.readerIdText);
 }
 
 // --- sessions ---
@@ -741,12 +928,6 @@ void TForm1::CreateSessionMenu()
     connect(m_recorder, &SessionRecorder::incomplete, this, &TForm1::RecordingFailed);
 }
 
-void TForm1::LinkUp(LinkKind link, const QString& address)
-{
-    m_log->setLink(link);
-    m_recorder->start(link, address);
-}
-
 void TForm1::OpenSessionClick()
 {
     const QString path = QFileDialog::getOpenFileName(this, "Apri sessione", m_recorder->folder(),
@@ -775,6 +956,9 @@ void TForm1::Clear2Click() { m_log->clear(); }
 
 void TForm1::ClearReadouts()
 {
+    Current().temperature.clear();
+    Current().power.clear();
+    Current().firmwarePanel.clear();
     AdvDataLabel1->setDataText({});
     AdvDataLabel2->setDataText({});
     HTMLStatusBar1->setFirmware({});

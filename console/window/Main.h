@@ -3,6 +3,7 @@
 #include "console/window/DesignAnchors.h"
 #include "console/window/ReaderIdChange.h"
 #include "console/window/SerialPortList.h"
+#include "console/window/WindowReader.h"
 #include "console/window/Settings.h"
 #include "links/ReaderLinks.h"
 #include "links/TcpLink.h"
@@ -24,6 +25,7 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 
 namespace orvek {
 
@@ -100,14 +102,16 @@ private:
     // Opens the sender's dialog and sends its message on OK; gives back the message when sent.
     std::optional<std::vector<std::uint8_t>> SendWithDialog(QAction* sender);
     // Puts the previous "ID reader" back when the reader refuses (6).
-    void FollowReaderIdChange(const ReceivedFrame& frame);
+    void FollowReaderIdChange(WindowReader& reader, const ReceivedFrame& frame);
     void ApplyFirmwareVersion(std::int32_t majorVersion);
 
     // Frames.
-    // False when no link took the frame; it is logged as not sent all the same.
+    // To the current reader. False when no link took the frame; it is logged as not sent all
+    // the same.
     bool SendFrame(std::span<const std::uint8_t> message);
-    void LogSentFrame(const SentFrame& frame, bool taken);
-    void DecodeFrame(const ReceivedFrame& frame);
+    bool SendFrameTo(WindowReader& reader, std::span<const std::uint8_t> message);
+    void LogSentFrame(LinkId link, const SentFrame& frame, bool taken);
+    void DecodeFrame(WindowReader& reader, const ReceivedFrame& frame);
     // Frames the I/O thread read, in arrival order.
     void FramesArrived(const FrameBatch& frames);
     void SendFailed(LinkId link);
@@ -116,7 +120,7 @@ private:
     void CHB_reteClick(bool checked);
     void WSocket1ChangeState(LinkId link, TcpLink::State newState, TcpLink::EndReason reason, const QString& endText);
     // Why the link went down, beside "Connetti" and in the status bar.
-    void ShowLinkEnd(const QString& target, TcpLink::EndReason reason, const QString& endText);
+    void ShowLinkEnd(WindowReader& reader, TcpLink::EndReason reason, const QString& endText);
 
     // Serial link.
     void CHB_commClick(bool checked);
@@ -129,9 +133,26 @@ private:
     void VaComm1OpenFailed(LinkId link, const QString& errorText);
     void VaComm1DeviceLost(LinkId link, const QString& errorText);
 
+    // Readers.
+    WindowReader& Current();
+    WindowReader* Reader(LinkId link);
+    bool IsCurrent(const WindowReader& reader) const { return &reader == &m_readers[m_current]; }
+    void ConnectTcp(WindowReader& reader);
+    void OpenSerial(WindowReader& reader);
+    void CloseTcp(WindowReader& reader);
+    void CloseSerial(WindowReader& reader);
+    void LinkUp(WindowReader& reader, LinkKind kind);
+    void LinkDown(WindowReader& reader);
+    // The controls leave what they hold for the current reader and show another's.
+    void SelectReader(std::size_t index);
+    void ShowCurrentReader();
+    // Opens again the serial ports of readers whose port went away.
+    void ReopenGoneSerialPorts();
+    // Tells of a reader other than the current one in the status bar, naming it.
+    void TellAboutReader(const WindowReader& reader, const QString& sentence);
+
     // Sessions.
     void CreateSessionMenu();
-    void LinkUp(LinkKind link, const QString& address);
     void OpenSessionClick();
     void ShowRecordingStatus();
     void RecordingFailed(const QString& message);
@@ -145,13 +166,11 @@ private:
     Settings m_settings;
     // Every link is on the I/O thread; the window knows them by what they last reported.
     ReaderLinks* m_links;
-    // The reader the Parts' controls act on.
-    LinkId m_currentLink = 0;
     quint16 m_tcpPort;
-    TcpLink::State m_tcpState = TcpLink::State::Closed;
-    // From asking for the port to its closing being reported.
-    bool m_serialWanted = false;
-    bool m_serialOpen = false;
+    // Every reader watched, the first one first; the Parts' controls act on m_current.
+    std::vector<WindowReader> m_readers;
+    std::size_t m_current = 0;
+    QTimer* m_serialReopen = nullptr;
     TrafficLogModel* m_log;
     SessionRecorder* m_recorder;
 
@@ -188,9 +207,6 @@ private:
     WindowStatusBar* HTMLStatusBar1 = nullptr;
     QList<QAction*> m_actions;
 
-    // The cause last told of the TCP link going down; empty while up or switched off.
-    std::optional<TcpLink::EndReason> m_lastLinkEnd;
-    ReaderIdChange m_readerIdChange;
 
     SerialPortList LST_com;
     DesignAnchors m_anchors{kDesignClientSize};

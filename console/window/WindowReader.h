@@ -1,0 +1,65 @@
+#pragma once
+
+#include "console/window/ReaderIdChange.h"
+#include "links/StampedFrame.h"
+#include "links/TcpLink.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace orvek {
+
+// One reader the window watches: where it is, what its links last reported, and what the
+// address field, "Connetti", the port list, "Apri Comm", "ID reader", the read-outs and the
+// firmware panel show while it is the current reader. A reader may be reached over TCP and a
+// serial port at once; each has a link of its own.
+struct WindowReader {
+    // The links of the reader made number (0, 1, 2, ...).
+    static constexpr LinkId TcpLinkOf(int number) { return static_cast<LinkId>(2 * number); }
+    static constexpr LinkId SerialLinkOf(int number) { return static_cast<LinkId>(2 * number + 1); }
+
+    LinkId tcpLink = 0;
+    LinkId serialLink = 1;
+    QString name;  // the operator's; empty: its link's own text
+    bool connectAtStart = false;
+
+    // Where it is: a TCP address and port, and or a serial port (what opens it, what the list
+    // shows).
+    QString address;
+    quint16 port = 0;
+    QString serialLocation;
+    QString serialName;
+
+    // "Connetti" and "Apri Comm" ticked for it, and what the links last reported.
+    bool tcpWanted = false;
+    bool serialWanted = false;
+    TcpLink::State tcpState = TcpLink::State::Closed;
+    bool serialOpen = false;
+    // Its serial port went away while wanted: it is opened again when it comes back.
+    bool serialGone = false;
+    std::optional<TcpLink::EndReason> lastLinkEnd;
+    QString lastEndSentence;
+
+    QString temperature;
+    QString power;
+    QString firmwarePanel;
+    std::optional<std::int32_t> firmwareMajor;
+    QString readerIdText = "1";
+    ReaderIdChange readerIdChange;
+
+    bool owns(LinkId link) const { return link == tcpLink || link == serialLink; }
+    bool tcpUp() const { return tcpState == TcpLink::State::Connected; }
+    bool up() const { return serialOpen || tcpUp(); }
+    // Where it is reached by serial port rather than TCP.
+    bool bySerial() const { return serialWanted || (!tcpWanted && address.isEmpty() && !serialLocation.isEmpty()); }
+    // "127.0.0.1:4140", or the serial port as the list shows it.
+    QString tcpText() const { return QString("%1:%2").arg(address).arg(port); }
+    QString linkText() const { return bySerial() ? serialName : tcpText(); }
+    QString displayName() const { return name.isEmpty() ? linkText() : name; }
+    // The same reader: the same address and port, or the same serial port.
+    bool samePlaceAs(const WindowReader& other) const;
+};
+
+}  // namespace orvek
