@@ -28,12 +28,18 @@ struct OptionText {
 };
 
 // clang-format off
-constexpr std::array<OptionText, 15> kOptions{{
+constexpr std::array<OptionText, 16> kOptions{{
     {"listen", "ADDR:PORT", "Serve TCP on this address (port 0: any free one); the address and port taken are "
                             "printed as \"listening on ADDR:PORT\"."},
     {"pty", "", "Serve a pseudo-terminal; its device path is printed as \"pty PATH\". Without --listen, TCP is not "
                 "served."},
-    {"link", "PATH", "Also make PATH a symbolic link to the pseudo-terminal (implies --pty)."},
+    {"link", "PATH", "Also make PATH a symbolic link to the pseudo-terminal (implies --pty); with --readers, reader "
+                     "I's link is PATH-I."},
+    {"readers", "N", "Simulate N readers at once, 1-64 (default 1), each with its own links, passings and random "
+                     "choices. Reader I has ID --id + I - 1, seed --seed + I - 1, TCP port PORT + I - 1 (port 0: a "
+                     "free one each), a pseudo-terminal of its own and, with --clock-offset S, the offset "
+                     "S + I - 1 - (N - 1)/2, the half rounded down. The lines printed at the start come in reader "
+                     "order; later ones end in \"(reader I)\". Every other option applies to each reader."},
     {"id", "N", "Reader ID, 0-255 (default 1)."},
     {"firmware", "TEXT", "The firmware text of reply (1) (default \"ZTB Sim Ver: 7.02 build 2026\"), at most 71 "
                          "characters."},
@@ -85,7 +91,31 @@ std::string Bad(std::string_view option, const std::string& value, std::string_v
     return "bad " + std::string(option) + " '" + value + "': expected " + std::string(expected);
 }
 
+// How far reader index's clock offset lies from the one given.
+int ClockSpread(int index, int readers) { return index - (readers - 1) / 2; }
+
+// A value that is in range for the first reader and out of it for another.
+std::string PastLimit(const std::string& given, int readers, std::string_view what, std::string_view direction,
+                      std::int64_t reached, std::int64_t limit)
+{
+    return given + " with --readers " + std::to_string(readers) + " gives " + std::string(what) + " " +
+           std::string(direction) + " " + std::to_string(reached) + ", past " + std::to_string(limit);
+}
+
 }  // namespace
+
+ReaderSetup SetupOfReader(const SimulatorOptions& options, int index)
+{
+    ReaderSetup setup{options.reader, options.listenPort, options.linkPath};
+    setup.reader.id = static_cast<std::uint8_t>(options.reader.id + index);
+    // Wraps past 4294967295: any seed will do, as long as runs repeat.
+    setup.reader.seed = options.reader.seed + static_cast<std::uint32_t>(index);
+    if (options.spreadClockOffsets)
+        setup.reader.clockOffset += std::chrono::seconds(ClockSpread(index, options.readers));
+    if (options.listenPort != 0) setup.listenPort = static_cast<std::uint16_t>(options.listenPort + index);
+    if (options.readers > 1 && !setup.linkPath.empty()) setup.linkPath += "-" + std::to_string(index + 1);
+    return setup;
+}
 
 std::string SimulatorHelp()
 {
@@ -124,6 +154,13 @@ std::variant<SimulatorOptions, std::string> ParseSimulatorOptions(std::span<cons
         return parser.value(option).toStdString();
     };
 
+    if (const auto text = value("readers")) {
+        const auto count = ParseInteger(*text, 1, kMostReaders);
+        if (!count) return Bad("--readers", *text, "a number of readers from 1 to " + std::to_string(kMostReaders));
+        options.readers = static_cast<int>(*count);
+    }
+    const int others = options.readers - 1;
+
     options.pty = parser.isSet(QStringLiteral("pty")) || parser.isSet(QStringLiteral("link"));
     options.listen = parser.isSet(QStringLiteral("listen")) || !options.pty;
     if (const auto text = value("listen")) {
@@ -134,6 +171,8 @@ std::variant<SimulatorOptions, std::string> ParseSimulatorOptions(std::span<cons
         if (!port || colon == 0) return Bad("--listen", *text, "ADDR:PORT, e.g. 127.0.0.1:4140");
         options.listenAddress = text->substr(0, colon);
         options.listenPort = static_cast<std::uint16_t>(*port);
+        if (*port != 0 && *port + others > 65535)
+            return PastLimit("--listen " + *text, options.readers, "ports", "up to", *port + others, 65535);
     }
     if (const auto text = value("link")) {
         if (text->empty()) return std::string("--link needs a path");
@@ -143,6 +182,8 @@ std::variant<SimulatorOptions, std::string> ParseSimulatorOptions(std::span<cons
         const auto id = ParseInteger(*text, 0, 255);
         if (!id) return Bad("--id", *text, "a reader ID from 0 to 255");
         options.reader.id = static_cast<std::uint8_t>(*id);
+        if (*id + others > 255)
+            return PastLimit("--id " + *text, options.readers, "reader IDs", "up to", *id + others, 255);
     }
     if (const auto text = value("firmware")) {
         if (text->size() > kLongestFirmwareText || text->find('\0') != std::string::npos) {
@@ -169,6 +210,13 @@ std::variant<SimulatorOptions, std::string> ParseSimulatorOptions(std::span<cons
         const auto seconds = ParseInteger(*text, -86400, 86400);
         if (!seconds) return Bad("--clock-offset", *text, "whole seconds from -86400 to 86400");
         options.reader.clockOffset = std::chrono::seconds(*seconds);
+        options.spreadClockOffsets = true;
+        const std::int64_t lowest = *seconds + ClockSpread(0, options.readers);
+        const std::int64_t highest = *seconds + ClockSpread(others, options.readers);
+        if (lowest < -86400)
+            return PastLimit("--clock-offset " + *text, options.readers, "clock offsets", "down to", lowest, -86400);
+        if (highest > 86400)
+            return PastLimit("--clock-offset " + *text, options.readers, "clock offsets", "up to", highest, 86400);
     }
     if (const auto text = value("lose-passings")) {
         const auto rate = ParseDecimal(*text, 0, 1);

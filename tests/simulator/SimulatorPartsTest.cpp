@@ -190,6 +190,103 @@ const OptionsCase kBadOptions[] = {
 INSTANTIATE_TEST_SUITE_P(Bad, SimulatorOptionsErrors, ::testing::ValuesIn(kBadOptions),
                          [](const auto& info) { return info.param.name; });
 
+// Values that each reader could take alone but not all of them together.
+// clang-format off
+const OptionsCase kBadReaderOptions[] = {
+    {"ReadersZero", {"--readers", "0"}, "bad --readers '0': expected a number of readers from 1 to 64"},
+    {"ReadersAboveMost", {"--readers", "65"}, "bad --readers '65': expected a number of readers from 1 to 64"},
+    {"ReadersFraction", {"--readers", "2.5"}, "bad --readers '2.5': expected a number of readers from 1 to 64"},
+    {"ReadersMissing", {"--readers"}, "Missing value after '--readers'"},
+    {"ReadersTwice", {"--readers", "2", "--readers", "3"}, "option --readers given twice"},
+    {"IdsPast255", {"--id", "254", "--readers", "3"}, "--id 254 with --readers 3 gives reader IDs up to 256, past 255"},
+    {"PortsPast65535", {"--readers", "3", "--listen", "127.0.0.1:65534"},
+     "--listen 127.0.0.1:65534 with --readers 3 gives ports up to 65536, past 65535"},
+    {"ClockOffsetsPastADayAhead", {"--readers", "3", "--clock-offset", "86400"},
+     "--clock-offset 86400 with --readers 3 gives clock offsets up to 86401, past 86400"},
+    {"ClockOffsetsPastADayBehind", {"--readers", "3", "--clock-offset", "-86400"},
+     "--clock-offset -86400 with --readers 3 gives clock offsets down to -86401, past -86400"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(BadReaders, SimulatorOptionsErrors, ::testing::ValuesIn(kBadReaderOptions),
+                         [](const auto& info) { return info.param.name; });
+
+struct ReaderExpected {
+    std::uint8_t id;
+    std::uint32_t seed;
+    std::uint16_t port;
+    std::chrono::seconds clockOffset;
+    std::string link;
+};
+
+struct ReadersCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<ReaderExpected> readers;
+};
+
+std::ostream& operator<<(std::ostream& os, const ReadersCase& c) { return os << c.name; }
+
+class SimulatorReaders : public ::testing::TestWithParam<ReadersCase> {};
+
+TEST_P(SimulatorReaders, EachReaderHasItsOwnIdSeedPortClockAndLink)
+{
+    auto parsed = ParseSimulatorOptions(GetParam().args);
+    ASSERT_TRUE(std::holds_alternative<SimulatorOptions>(parsed)) << std::get<std::string>(parsed);
+    const SimulatorOptions& options = std::get<SimulatorOptions>(parsed);
+    const std::vector<ReaderExpected>& expected = GetParam().readers;
+    ASSERT_EQ(options.readers, static_cast<int>(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const ReaderSetup setup = SetupOfReader(options, static_cast<int>(i));
+        SCOPED_TRACE("reader " + std::to_string(i + 1));
+        EXPECT_EQ(setup.reader.id, expected[i].id);
+        EXPECT_EQ(setup.reader.seed, expected[i].seed);
+        EXPECT_EQ(setup.listenPort, expected[i].port);
+        EXPECT_EQ(setup.reader.clockOffset, expected[i].clockOffset);
+        EXPECT_EQ(setup.linkPath, expected[i].link);
+        // Everything else is the same for every reader.
+        EXPECT_EQ(setup.reader.firmware, options.reader.firmware);
+        EXPECT_EQ(setup.reader.passingsPerSecond, options.reader.passingsPerSecond);
+        EXPECT_EQ(setup.reader.losePassingsRate, options.reader.losePassingsRate);
+    }
+}
+
+// clang-format off
+const ReadersCase kReadersCases[] = {
+    {"DefaultIsOneReader", {}, {{1, 1, 4140, 0s, ""}}},
+    {"OneReaderKeepsWhatItWasGiven",
+     {"--readers", "1", "--id", "9", "--seed", "5", "--listen", "127.0.0.1:4301", "--clock-offset", "7", "--link", "/tmp/r"},
+     {{9, 5, 4301, 7s, "/tmp/r"}}},
+    {"ConsecutivePortsAndIds", {"--listen", "127.0.0.1:4301", "--readers", "3"},
+     {{1, 1, 4301, 0s, ""}, {2, 2, 4302, 0s, ""}, {3, 3, 4303, 0s, ""}}},
+    {"PortZeroForEach", {"--listen", "127.0.0.1:0", "--readers", "2", "--id", "20", "--seed", "100"},
+     {{20, 100, 0, 0s, ""}, {21, 101, 0, 0s, ""}}},
+    {"ClocksSpreadAroundTheOffset", {"--clock-offset", "7", "--readers", "3"},
+     {{1, 1, 4140, 6s, ""}, {2, 2, 4141, 7s, ""}, {3, 3, 4142, 8s, ""}}},
+    {"EvenCountSpreadsTheHalfRoundedDown", {"--clock-offset", "-5", "--readers", "4"},
+     {{1, 1, 4140, -6s, ""}, {2, 2, 4141, -5s, ""}, {3, 3, 4142, -4s, ""}, {4, 4, 4143, -3s, ""}}},
+    {"LinksNumbered", {"--link", "/tmp/r", "--readers", "2"},
+     {{1, 1, 4140, 0s, "/tmp/r-1"}, {2, 2, 4141, 0s, "/tmp/r-2"}}},
+    {"LastIdPortAndClockInRange",
+     {"--readers", "3", "--id", "253", "--listen", "127.0.0.1:65533", "--clock-offset", "86399"},
+     {{253, 1, 65533, 86398s, ""}, {254, 2, 65534, 86399s, ""}, {255, 3, 65535, 86400s, ""}}},
+    {"SeedWraps", {"--seed", "4294967295", "--readers", "2"}, {{1, 4294967295u, 4140, 0s, ""}, {2, 0, 4141, 0s, ""}}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Readers, SimulatorReaders, ::testing::ValuesIn(kReadersCases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(SimulatorOptions, SixtyFourReadersAtMost)
+{
+    const std::vector<std::string> args{"--readers", "64"};
+    const SimulatorOptions options = std::get<SimulatorOptions>(ParseSimulatorOptions(args));
+    EXPECT_EQ(options.readers, kMostReaders);
+    const ReaderSetup last = SetupOfReader(options, kMostReaders - 1);
+    EXPECT_EQ(last.reader.id, 64);
+    EXPECT_EQ(last.listenPort, 4140 + 63);
+}
+
 TEST(SimulatorOptions, DefaultsServeLoopbackTcp)
 {
     const SimulatorOptions options = std::get<SimulatorOptions>(ParseSimulatorOptions({}));
