@@ -253,6 +253,10 @@ struct Row {
     // Stamp minus write time, ms, ascending.
     std::vector<double> errorsMs;
 
+    std::size_t over(double limitMs) const
+    {
+        return static_cast<std::size_t>(errorsMs.end() - std::upper_bound(errorsMs.begin(), errorsMs.end(), limitMs));
+    }
     // Nearest rank.
     double percentile(double share) const
     {
@@ -318,10 +322,10 @@ void PrintRow(const Row& row)
 {
     std::printf("%-16s %7zu %9zu %5zu %7d", row.design, row.sent, row.received, row.lost, row.blocks);
     if (row.errorsMs.empty())
-        std::printf(" %9s %9s %9s %9s\n", "-", "-", "-", "-");
+        std::printf(" %9s %9s %9s %9s %9s\n", "-", "-", "-", "-", "-");
     else
-        std::printf(" %9.3f %9.3f %9.3f %9.3f\n", row.errorsMs.front(), row.percentile(0.5), row.percentile(0.99),
-                    row.errorsMs.back());
+        std::printf(" %9.3f %9.3f %9.3f %9.3f %9zu\n", row.errorsMs.front(), row.percentile(0.5), row.percentile(0.99),
+                    row.errorsMs.back(), row.over(kTargetMaxMs));
 }
 
 bool ParseSeconds(int argc, char** argv, int& seconds)
@@ -365,8 +369,9 @@ int main(int argc, char** argv)
     const Row windowThread = Measure<WindowThreadReceiver>("window's thread", envelopes);
     const Row ioThread = Measure<IoThreadReceiver>("I/O thread", envelopes);
 
-    std::printf("%-16s %7s %9s %5s %7s %9s %9s %9s %9s\n", "design", "sent", "received", "lost", "blocks", "min ms",
-                "p50 ms", "p99 ms", "max ms");
+    const std::string overTarget = "> " + std::to_string(static_cast<int>(kTargetMaxMs)) + " ms";
+    std::printf("%-16s %7s %9s %5s %7s %9s %9s %9s %9s %9s\n", "design", "sent", "received", "lost", "blocks", "min ms",
+                "p50 ms", "p99 ms", "max ms", overTarget.c_str());
     PrintRow(windowThread);
     PrintRow(ioThread);
 
