@@ -57,6 +57,7 @@ bench: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_filter
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_reader_views
 	$(BUILD)/bench/bench_memory
+	$(BUILD)/bench/bench_stamp
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_flood
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_flood 100000 --no-record
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_session
