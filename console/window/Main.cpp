@@ -269,6 +269,7 @@ void TForm1::CreateControls()
     m_logPanel->addActionsTo(m_viewMenu);
     m_logTabs->addTab(m_trafficPage, "Traffico");
     m_monitor = new ReaderMonitor(m_logTabs, m_toolsMenu, this, AskParameters);
+    CreateReaderList();
     m_anchors.add(m_logTabs, {8, 56, 806, 680}, LeftEdge | TopEdge | RightEdge | BottomEdge);
 
     EXB_menu = new CommandPanel("SEZ_main", "Comandi", m_actions, client);
@@ -381,6 +382,7 @@ void TForm1::FormShow()
     CBX_com->setCurrentIndex(port.isEmpty() ? -1 : CBX_com->findText(port, Qt::MatchFixedString));
     CHB_comm->setEnabled(CBX_com->currentIndex() >= 0);
     m_logPanel->restore(m_settings.logLayout());
+    RestoreReaders();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -395,6 +397,7 @@ void TForm1::FormClose()
     m_settings.setIpAddress(AdvIPEdit1->text());
     m_settings.setComm(CBX_com->currentIndex() >= 0 ? CBX_com->currentText() : QString());
     m_settings.setLogLayout(m_logPanel->layout());
+    StoreReaders();
     // A closed window must not reconnect while the process lives on.
     for (const WindowReader& reader : m_readers) {
         m_links->closeLink(reader.tcpLink);
@@ -577,6 +580,7 @@ void TForm1::FramesArrived(const FrameBatch& frames)
         WindowReader* reader = Reader(stamped.link);
         // A reader removed while its last frames were on their way.
         if (!reader) continue;
+        reader->health.AddFrame(stamped.frame.bytes, stamped.frame.ChecksumMatches(), stamped.receivedMs);
         m_log->appendReceived(stamped.receivedMs, stamped.frame);
         m_recorder->record(stamped.receivedMs, Direction::Received, stamped.frame.bytes);
         DecodeFrame(*reader, stamped.frame);
@@ -634,6 +638,8 @@ void TForm1::WSocket1ChangeState(LinkId link, TcpLink::State newState, TcpLink::
     const bool current = IsCurrent(*reader);
     const QString target = reader->tcpText();
     if (newState == TcpLink::State::Connecting && !reader->lastLinkEnd) {
+        // After a failure the reader stays red, with its reason, until it is back.
+        reader->health.LinkConnecting();
         if (current) m_linkState->showConnecting(target);
     } else if (newState == TcpLink::State::Connected) {
         // A failure told before is over; the panels under it come back.
@@ -646,9 +652,10 @@ void TForm1::WSocket1ChangeState(LinkId link, TcpLink::State newState, TcpLink::
         }
         LinkUp(*reader, LinkKind::Tcp);
     } else if (newState == TcpLink::State::Closed) {
-        LinkDown(*reader);
-        if (current) AdvIPEdit1->showIdle();
+        const bool failed = reason != TcpLink::EndReason::ClosedHere && reader->tcpWanted;
         ShowLinkEnd(*reader, reason, endText);
+        LinkDown(*reader, failed ? reader->lastEndSentence : QString());
+        if (current) AdvIPEdit1->showIdle();
     }
 }
 
@@ -727,13 +734,14 @@ void TForm1::VaComm1Close(LinkId link)
     if (!reader || link != reader->serialLink) return;
     reader->serialOpen = false;
     if (IsCurrent(*reader)) EXB_menu->setSectionExpanded(false);
-    LinkDown(*reader);
+    LinkDown(*reader, {});
 }
 
 void TForm1::VaComm1OpenFailed(LinkId link, const QString& errorText)
 {
     WindowReader* reader = Reader(link);
     if (!reader || link != reader->serialLink || !reader->serialWanted) return;
+    reader->health.LinkDown(errorText.toStdString());
     // A port that went away is tried again until it is back.
     if (reader->serialGone) return;
     if (!IsCurrent(*reader)) {
@@ -751,6 +759,7 @@ void TForm1::VaComm1DeviceLost(LinkId link, const QString& errorText)
 {
     WindowReader* reader = Reader(link);
     if (!reader || link != reader->serialLink || !reader->serialOpen) return;
+    reader->health.LinkDown(errorText.toStdString());
     if (!IsCurrent(*reader)) {
         // Kept wanted: the port is opened again when it comes back.
         reader->serialGone = true;
@@ -770,128 +779,6 @@ void TForm1::ReopenGoneSerialPorts()
     for (WindowReader& reader : m_readers) {
         if (reader.serialWanted && reader.serialGone) m_links->openSerial(reader.serialLink, reader.serialLocation);
     }
-}
-
-// --- readers ---
-
-WindowReader& TForm1::Current() { return m_readers[m_current]; }
-
-WindowReader* TForm1::Reader(LinkId link)
-{
-    const auto found =
-        std::find_if(m_readers.begin(), m_readers.end(), [link](const WindowReader& reader) { return reader.owns(link); });
-    return found == m_readers.end() ? nullptr : &*found;
-}
-
-void TForm1::ConnectTcp(WindowReader& reader)
-{
-    reader.tcpWanted = true;
-    reader.lastLinkEnd.reset();
-    m_links->connectTcp(reader.tcpLink, reader.address, reader.port);
-}
-
-void TForm1::OpenSerial(WindowReader& reader)
-{
-    reader.serialWanted = true;
-    reader.serialGone = false;
-    m_links->openSerial(reader.serialLink, reader.serialLocation);
-}
-
-void TForm1::CloseTcp(WindowReader& reader)
-{
-    const bool wasUp = reader.tcpUp();
-    reader.tcpWanted = false;
-    reader.lastLinkEnd.reset();
-    reader.tcpState = TcpLink::State::Closed;
-    m_links->closeLink(reader.tcpLink);
-    // The closing is reported later; the reader is down for the window now.
-    if (wasUp) LinkDown(reader);
-}
-
-void TForm1::CloseSerial(WindowReader& reader)
-{
-    const bool wasUp = reader.serialOpen;
-    reader.serialWanted = false;
-    reader.serialGone = false;
-    reader.serialOpen = false;
-    m_links->closeLink(reader.serialLink);
-    if (wasUp) LinkDown(reader);
-}
-
-void TForm1::LinkUp(WindowReader& reader, LinkKind kind)
-{
-    m_log->setLink(kind);
-    m_recorder->start(kind, kind == LinkKind::Serial ? reader.serialName : reader.tcpText());
-    m_monitor->linkChanged(true);
-    if (IsCurrent(reader)) {
-        Action(1)->trigger();
-    } else {
-        const std::uint8_t readFirmware[] = {1};
-        SendFrameTo(reader, readFirmware);
-    }
-}
-
-void TForm1::LinkDown(WindowReader& reader)
-{
-    if (!reader.up()) {
-        reader.temperature.clear();
-        reader.power.clear();
-        reader.firmwarePanel.clear();
-    }
-    m_recorder->stop();
-    m_monitor->linkChanged(false);
-}
-
-void TForm1::TellAboutReader(const WindowReader& reader, const QString& sentence)
-{
-    HTMLStatusBar1->showMessageAWhile(QString("%1: %2").arg(reader.displayName(), sentence));
-}
-
-void TForm1::SelectReader(std::size_t index)
-{
-    if (index == m_current || index >= m_readers.size()) return;
-    Current().readerIdText = EDI_reader->text();
-    if (!Current().tcpWanted) Current().address = AdvIPEdit1->text();
-    m_current = index;
-    ShowCurrentReader();
-}
-
-void TForm1::ShowCurrentReader()
-{
-    const WindowReader& reader = Current();
-    const QSignalBlocker quietTcp(CHB_rete);
-    const QSignalBlocker quietSerial(CHB_comm);
-    const QSignalBlocker quietList(CBX_com);
-
-    if (!reader.address.isEmpty()) AdvIPEdit1->setText(reader.address);
-    AdvIPEdit1->setEnabled(!reader.tcpWanted);
-    if (reader.tcpUp())
-        AdvIPEdit1->showConnected();
-    else
-        AdvIPEdit1->showIdle();
-    CHB_rete->setChecked(reader.tcpWanted);
-    CHB_rete->setEnabled(!reader.serialWanted);
-    if (!reader.tcpWanted)
-        m_linkState->showOff();
-    else if (reader.tcpUp())
-        m_linkState->showConnected(reader.tcpText());
-    else if (reader.lastLinkEnd)
-        m_linkState->showEnded(*reader.lastLinkEnd, reader.lastEndSentence);
-    else
-        m_linkState->showConnecting(reader.tcpText());
-
-    const int port = reader.serialName.isEmpty() ? -1 : CBX_com->findText(reader.serialName, Qt::MatchFixedString);
-    CBX_com->setCurrentIndex(port);
-    CHB_comm->setChecked(reader.serialWanted);
-    CBX_com->setEnabled(!reader.serialWanted);
-    CHB_comm->setEnabled(reader.serialWanted || (!reader.tcpWanted && CBX_com->currentIndex() >= 0));
-
-    EXB_menu->setSectionExpanded(reader.up());
-    AdvDataLabel1->setDataText(reader.temperature);
-    AdvDataLabel2->setDataText(reader.power);
-    HTMLStatusBar1->setFirmware(reader.firmwarePanel);
-    if (reader.firmwareMajor) ApplyFirmwareVersion(*reader.firmwareMajor);
-    EDI_reader->setText(reader.readerIdText);
 }
 
 // --- sessions ---

@@ -36,6 +36,7 @@ class LinkStateLabel;
 class OuterPlacement;
 class PortComboBox;
 class ReaderIdEdit;
+class ReaderListView;
 class ReaderMonitor;
 class SessionRecorder;
 class TrafficCounters;
@@ -142,7 +143,8 @@ private:
     void CloseTcp(WindowReader& reader);
     void CloseSerial(WindowReader& reader);
     void LinkUp(WindowReader& reader, LinkKind kind);
-    void LinkDown(WindowReader& reader);
+    // failure: why it went down, empty when it was closed here.
+    void LinkDown(WindowReader& reader, const QString& failure);
     // The controls leave what they hold for the current reader and show another's.
     void SelectReader(std::size_t index);
     void ShowCurrentReader();
@@ -150,6 +152,18 @@ private:
     void ReopenGoneSerialPorts();
     // Tells of a reader other than the current one in the status bar, naming it.
     void TellAboutReader(const WindowReader& reader, const QString& sentence);
+    // "Lettori": the list, its actions, and the readers kept in the settings.
+    void CreateReaderList();
+    void RestoreReaders();
+    void StoreReaders();
+    WindowReader& NewReader();
+    // The port list's name for a serial port; the location itself when it is not listed.
+    QString SerialNameOf(const QString& location);
+    void AddReader(const ReaderEndpoint& endpoint);
+    void RemoveReader(LinkId link);
+    void SetReaderConnected(LinkId link, bool connect);
+    void ReadersChanged();
+    void RefreshReaderList();
 
     // Sessions.
     void CreateSessionMenu();
@@ -171,6 +185,9 @@ private:
     std::vector<WindowReader> m_readers;
     std::size_t m_current = 0;
     QTimer* m_serialReopen = nullptr;
+    int m_nextReaderNumber = 1;
+    ReaderListView* m_readerList = nullptr;
+    QTimer* m_readerListRefresh = nullptr;
     TrafficLogModel* m_log;
     SessionRecorder* m_recorder;
 

@@ -1,5 +1,7 @@
 #include "console/window/Settings.h"
 
+#include "console/window/Ipv4Address.h"
+
 #include <array>
 
 namespace orvek {
@@ -13,6 +15,8 @@ constexpr const char* kPlacementGroup = "Form1";
 constexpr const char* kFollowKey = "Log/Follow";
 constexpr const char* kDetailsHeightKey = "Log/DetailsHeight";
 constexpr const char* kDetailsShownKey = "Log/DetailsShown";
+constexpr const char* kFirstReaderNameKey = "Readers/FirstName";
+constexpr const char* kAddedReadersArray = "Readers/Added";
 
 std::optional<int> ReadInteger(const QSettings& store, const char* key)
 {
@@ -77,6 +81,50 @@ void Settings::setLogLayout(const TrafficLogPanel::Layout& layout)
     m_store.setValue(kFollowKey, layout.follow ? "1" : "0");
     m_store.setValue(kDetailsShownKey, layout.detailsShown ? "1" : "0");
     if (layout.detailsHeight) m_store.setValue(kDetailsHeightKey, QString::number(*layout.detailsHeight));
+}
+
+QString Settings::firstReaderName() const { return m_store.value(kFirstReaderNameKey).toString().trimmed(); }
+
+void Settings::setFirstReaderName(const QString& name) { m_store.setValue(kFirstReaderNameKey, name); }
+
+std::vector<StoredReader> Settings::addedReaders() const
+{
+    std::vector<StoredReader> readers;
+    const int size = m_store.beginReadArray(kAddedReadersArray);
+    for (int index = 0; index < size; ++index) {
+        m_store.setArrayIndex(index);
+        StoredReader reader;
+        reader.name = m_store.value("Name").toString().trimmed();
+        reader.serial = m_store.value("Kind").toString() == "serial";
+        reader.address = m_store.value("Address").toString();
+        bool portOk = false;
+        const uint port = m_store.value("Port").toString().toUInt(&portOk);
+        reader.port = portOk && port > 0 && port <= 65535 ? static_cast<quint16>(port) : 0;
+        reader.serialLocation = m_store.value("SerialPort").toString();
+        reader.connectAtStart = m_store.value("ConnectAtStart", "0").toString() == "1";
+        const bool usable = reader.serial ? !reader.serialLocation.isEmpty()
+                                          : IsIpv4Address(reader.address) && reader.port != 0;
+        if (usable) readers.push_back(reader);
+    }
+    m_store.endArray();
+    return readers;
+}
+
+void Settings::setAddedReaders(const std::vector<StoredReader>& readers)
+{
+    m_store.remove(kAddedReadersArray);
+    m_store.beginWriteArray(kAddedReadersArray, static_cast<int>(readers.size()));
+    for (int index = 0; index < static_cast<int>(readers.size()); ++index) {
+        const StoredReader& reader = readers[static_cast<std::size_t>(index)];
+        m_store.setArrayIndex(index);
+        m_store.setValue("Name", reader.name);
+        m_store.setValue("Kind", reader.serial ? "serial" : "tcp");
+        m_store.setValue("Address", reader.address);
+        m_store.setValue("Port", QString::number(reader.port));
+        m_store.setValue("SerialPort", reader.serialLocation);
+        m_store.setValue("ConnectAtStart", reader.connectAtStart ? "1" : "0");
+    }
+    m_store.endArray();
 }
 
 }  // namespace orvek

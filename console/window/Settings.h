@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace orvek {
 
@@ -19,6 +20,18 @@ struct WindowPlacement {
     bool maximized = false;
 
     bool operator==(const WindowPlacement&) const = default;
+};
+
+// A reader added to the list, as kept between runs.
+struct StoredReader {
+    QString name;
+    bool serial = false;
+    QString address;  // dotted IPv4, for TCP
+    quint16 port = 0;
+    QString serialLocation;
+    bool connectAtStart = false;
+
+    bool operator==(const StoredReader&) const = default;
 };
 
 // Every per-user setting of the console: organization "Orvek", application "Pontivo".
@@ -49,6 +62,14 @@ public:
     TrafficLogPanel::Layout logLayout() const;
     // The height is kept as it was when the layout has none (the pane was hidden).
     void setLogLayout(const TrafficLogPanel::Layout& layout);
+
+    // "Readers/FirstName": the operator's name for the first reader; empty when none.
+    QString firstReaderName() const;
+    void setFirstReaderName(const QString& name);
+    // Array "Readers/Added": the readers after the first, in order. Entries that name no
+    // reader (a bad address, port or serial port) are left out.
+    std::vector<StoredReader> addedReaders() const;
+    void setAddedReaders(const std::vector<StoredReader>& readers);
 
 private:
     mutable QSettings m_store;

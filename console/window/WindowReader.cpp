@@ -2,11 +2,15 @@
 
 namespace orvek {
 
-bool WindowReader::samePlaceAs(const WindowReader& other) const
+ReaderEndpoint WindowReader::endpoint() const
 {
-    if (bySerial() != other.bySerial()) return false;
-    if (bySerial()) return serialLocation == other.serialLocation;
-    return address == other.address && port == other.port;
+    ReaderEndpoint endpoint;
+    endpoint.kind = bySerial() ? ReaderEndpoint::Kind::Serial : ReaderEndpoint::Kind::Tcp;
+    endpoint.address = address;
+    endpoint.port = port;
+    endpoint.serialLocation = serialLocation;
+    endpoint.displayName = displayName();
+    return endpoint;
 }
 
 }  // namespace orvek

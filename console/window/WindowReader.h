@@ -1,8 +1,10 @@
 #pragma once
 
+#include "console/readers/ReaderEndpoint.h"
 #include "console/window/ReaderIdChange.h"
 #include "links/StampedFrame.h"
 #include "links/TcpLink.h"
+#include "monitoring/ReaderHealth.h"
 
 #include <QString>
 
@@ -48,6 +50,8 @@ struct WindowReader {
     std::optional<std::int32_t> firmwareMajor;
     QString readerIdText = "1";
     ReaderIdChange readerIdChange;
+    // Fed by both its links.
+    ReaderHealth health;
 
     bool owns(LinkId link) const { return link == tcpLink || link == serialLink; }
     bool tcpUp() const { return tcpState == TcpLink::State::Connected; }
@@ -58,8 +62,7 @@ struct WindowReader {
     QString tcpText() const { return QString("%1:%2").arg(address).arg(port); }
     QString linkText() const { return bySerial() ? serialName : tcpText(); }
     QString displayName() const { return name.isEmpty() ? linkText() : name; }
-    // The same reader: the same address and port, or the same serial port.
-    bool samePlaceAs(const WindowReader& other) const;
+    ReaderEndpoint endpoint() const;
 };
 
 }  // namespace orvek
