@@ -5,6 +5,33 @@
 
 namespace orvek {
 
+namespace {
+
+// A field as RFC 4180 has it: quoted, with its quotes doubled, when it holds a separator.
+std::string CsvField(std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+// Every column after received.
+std::string FieldsAfterReceived(const PassingRecord& record)
+{
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers, ",%d,%d,%d,%s,%d,%d,%d,%d,", record.readerId,
+                  static_cast<std::int32_t>(record.progressive), static_cast<std::int32_t>(record.transponder),
+                  ReaderClockText(record.clock).c_str(), static_cast<std::int32_t>(record.tempo), record.redundancy,
+                  record.battery, record.code);
+    return numbers + std::string(MarkName(record.mark));
+}
+
+}  // namespace
+
 std::string PassingCsvHeader()
 {
     return "received,reader,prog,transponder,reader_clock,tempo,redundancy,battery,code,mark";
@@ -12,12 +39,17 @@ std::string PassingCsvHeader()
 
 std::string PassingCsvRow(const PassingRecord& record)
 {
-    char numbers[160];
-    std::snprintf(numbers, sizeof numbers, ",%d,%d,%d,%s,%d,%d,%d,%d,", record.readerId,
-                  static_cast<std::int32_t>(record.progressive), static_cast<std::int32_t>(record.transponder),
-                  ReaderClockText(record.clock).c_str(), static_cast<std::int32_t>(record.tempo), record.redundancy,
-                  record.battery, record.code);
-    return UtcTimeText(record.receivedMs) + numbers + std::string(MarkName(record.mark));
+    return UtcTimeText(record.receivedMs) + FieldsAfterReceived(record);
+}
+
+std::string NamedPassingCsvHeader()
+{
+    return "received,reader_name,reader,prog,transponder,reader_clock,tempo,redundancy,battery,code,mark";
+}
+
+std::string NamedPassingCsvRow(const PassingRecord& record, std::string_view readerName)
+{
+    return UtcTimeText(record.receivedMs) + "," + CsvField(readerName) + FieldsAfterReceived(record);
 }
 
 std::string UtcTimeText(std::int64_t msSinceEpoch)

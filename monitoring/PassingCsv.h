@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace orvek {
 
@@ -12,6 +13,10 @@ namespace orvek {
 // as the decoded lines show them (32-bit fields signed).
 std::string PassingCsvHeader();
 std::string PassingCsvRow(const PassingRecord& record);
+// The layout when passings come from several readers: after the time received, the name the
+// operator gave the reader ("reader_name"), quoted when it holds a comma, quote or line break.
+std::string NamedPassingCsvHeader();
+std::string NamedPassingCsvRow(const PassingRecord& record, std::string_view readerName);
 
 // "2026-12-12T15:30:00.123Z"
 std::string UtcTimeText(std::int64_t msSinceEpoch);

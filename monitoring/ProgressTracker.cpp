@@ -25,24 +25,25 @@ bool ProgressTracker::Passing::SameAs(const Passing& other) const
                                                 readerSeconds == kUnknownClock || other.readerSeconds == kUnknownClock);
 }
 
-ProgressVerdict ProgressTracker::Add(std::uint8_t readerId, std::uint32_t progressive, std::uint32_t transponder,
+ProgressVerdict ProgressTracker::Add(ReaderKey key, std::uint32_t progressive, std::uint32_t transponder,
                                      std::optional<std::int64_t> readerSeconds)
 {
-    Reader& reader = m_readers[readerId];
+    Reader& reader = m_readers[key];
     const Passing passing{progressive, transponder, readerSeconds.value_or(Passing::kUnknownClock)};
     if (!reader.started) {
-        StartSession(reader, readerId, passing);
+        StartSession(reader, key, passing);
         return {};
     }
-    if (progressive <= reader.highest) return AddAtOrBelowHighest(reader, readerId, passing);
+    if (progressive <= reader.highest) return AddAtOrBelowHighest(reader, key, passing);
     if (!Cover(reader, progressive)) {
-        StartSession(reader, readerId, passing);
+        StartSession(reader, key, passing);
         return {PassingMark::Normal, std::nullopt, true};
     }
     ProgressVerdict verdict;
     if (progressive > reader.highest + 1) {
-        verdict.gap = ProgressGap{readerId, reader.highest + 1, progressive - 1};
+        verdict.gap = ProgressGap{key.readerId, reader.highest + 1, progressive - 1, key.link};
         m_missing += verdict.gap->Count();
+        reader.missing += verdict.gap->Count();
     }
     MarkSeen(reader, progressive);
     reader.highest = progressive;
@@ -51,7 +52,7 @@ ProgressVerdict ProgressTracker::Add(std::uint8_t readerId, std::uint32_t progre
     return verdict;
 }
 
-ProgressVerdict ProgressTracker::AddAtOrBelowHighest(Reader& reader, std::uint8_t readerId, const Passing& passing)
+ProgressVerdict ProgressTracker::AddAtOrBelowHighest(Reader& reader, ReaderKey key, const Passing& passing)
 {
     const std::uint32_t progressive = passing.progressive;
     const std::optional<std::int64_t> clock = passing.Clock();
@@ -66,7 +67,7 @@ ProgressVerdict ProgressTracker::AddAtOrBelowHighest(Reader& reader, std::uint8_
         restarted = belowSession ? reader.highest - progressive >= kFarBelow : before(clock, reader.firstClock);
     }
     if (restarted) {
-        StartSession(reader, readerId, passing);
+        StartSession(reader, key, passing);
         return {PassingMark::Normal, std::nullopt, true};
     }
     // Within kFarBelow of the highest, so well inside kWidestSpan.
@@ -76,6 +77,7 @@ ProgressVerdict ProgressTracker::AddAtOrBelowHighest(Reader& reader, std::uint8_
     // Below the session: from before the console listened, and nothing was expected of it.
     if (belowSession) return {};
     --m_missing;
+    --reader.missing;
     return {PassingMark::Recovered, std::nullopt, false};
 }
 
@@ -88,9 +90,9 @@ const ProgressTracker::Passing* ProgressTracker::Find(const Reader& reader, std:
     return belated == reader.belated.end() ? nullptr : &belated->second;
 }
 
-void ProgressTracker::StartSession(Reader& reader, std::uint8_t readerId, const Passing& passing)
+void ProgressTracker::StartSession(Reader& reader, ReaderKey key, const Passing& passing)
 {
-    if (reader.started) AppendMissing(reader, readerId, reader.endedSessionGaps);
+    if (reader.started) AppendMissing(reader, key, reader.endedSessionGaps);
     reader.started = true;
     reader.sessionFirst = passing.progressive;
     reader.firstClock = passing.Clock();
@@ -131,7 +133,7 @@ void ProgressTracker::MarkSeen(Reader& reader, std::uint32_t progressive)
     reader.seen[bit / kWordBits] |= std::uint64_t{1} << (bit % kWordBits);
 }
 
-void ProgressTracker::AppendMissing(const Reader& reader, std::uint8_t readerId, std::vector<ProgressGap>& out)
+void ProgressTracker::AppendMissing(const Reader& reader, ReaderKey key, std::vector<ProgressGap>& out)
 {
     // Unseen progressives between the session's first and highest, a word at a time.
     std::optional<std::uint32_t> openedAt;
@@ -145,7 +147,7 @@ void ProgressTracker::AppendMissing(const Reader& reader, std::uint8_t readerId,
                      : std::min<std::uint64_t>(std::countr_one(word), inWord);
         if (run == 0) {
             if (openedAt) {
-                out.push_back({readerId, *openedAt, static_cast<std::uint32_t>(progressive - 1)});
+                out.push_back({key.readerId, *openedAt, static_cast<std::uint32_t>(progressive - 1), key.link});
                 openedAt.reset();
             } else {
                 openedAt = static_cast<std::uint32_t>(progressive);
@@ -154,24 +156,30 @@ void ProgressTracker::AppendMissing(const Reader& reader, std::uint8_t readerId,
         }
         progressive += run;
     }
-    if (openedAt) out.push_back({readerId, *openedAt, reader.highest});
+    if (openedAt) out.push_back({key.readerId, *openedAt, reader.highest, key.link});
 }
 
 std::vector<ProgressGap> ProgressTracker::MissingRanges() const
 {
     std::vector<ProgressGap> ranges;
-    for (std::size_t id = 0; id < m_readers.size(); ++id) {
-        const Reader& reader = m_readers[id];
-        if (!reader.started) continue;
+    for (const auto& [key, reader] : m_readers) {
         ranges.insert(ranges.end(), reader.endedSessionGaps.begin(), reader.endedSessionGaps.end());
-        AppendMissing(reader, static_cast<std::uint8_t>(id), ranges);
+        AppendMissing(reader, key, ranges);
     }
     return ranges;
 }
 
+std::uint64_t ProgressTracker::MissingCount(std::uint16_t link) const
+{
+    std::uint64_t missing = 0;
+    for (auto it = m_readers.lower_bound(ReaderKey{link, 0}); it != m_readers.end() && it->first.link == link; ++it)
+        missing += it->second.missing;
+    return missing;
+}
+
 void ProgressTracker::Clear()
 {
-    m_readers = {};
+    m_readers.clear();
     m_missing = 0;
 }
 

@@ -2,8 +2,8 @@
 
 #include "monitoring/PassingRecord.h"
 
-#include <array>
 #include <climits>
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -11,11 +11,21 @@
 
 namespace orvek {
 
+// One reader: an ID on one link. Boxes with the same ID on two links are two readers, whose
+// progressives are never mixed.
+struct ReaderKey {
+    std::uint16_t link = 0;
+    std::uint8_t readerId = 0;
+
+    auto operator<=>(const ReaderKey&) const = default;
+};
+
 // Progressives that never arrived from one reader, first through last.
 struct ProgressGap {
     std::uint8_t readerId = 0;
     std::uint32_t first = 0;
     std::uint32_t last = 0;
+    std::uint16_t link = 0;  // last, so that a gap on the only link reads {readerId, first, last}
 
     std::uint64_t Count() const { return std::uint64_t{last} - first + 1; }
     bool operator==(const ProgressGap&) const = default;
@@ -52,12 +62,21 @@ public:
     // How far under the highest progressive an unseen one below the session means a restart.
     static constexpr std::uint32_t kFarBelow = 1000;
 
-    ProgressVerdict Add(std::uint8_t readerId, std::uint32_t progressive, std::uint32_t transponder,
+    ProgressVerdict Add(ReaderKey reader, std::uint32_t progressive, std::uint32_t transponder,
                         std::optional<std::int64_t> readerSeconds);
+    // A reader on link 0, when there is one link.
+    ProgressVerdict Add(std::uint8_t readerId, std::uint32_t progressive, std::uint32_t transponder,
+                        std::optional<std::int64_t> readerSeconds)
+    {
+        return Add(ReaderKey{0, readerId}, progressive, transponder, readerSeconds);
+    }
 
     // Passings still missing: gaps found, less the passings that later filled them.
     std::uint64_t MissingCount() const { return m_missing; }
-    // The missing progressives as ranges, per reader in ascending ID, older sessions first.
+    // The same, of the readers on one link.
+    std::uint64_t MissingCount(std::uint16_t link) const;
+    // The missing progressives as ranges, per reader in ascending link and ID, older sessions
+    // first.
     std::vector<ProgressGap> MissingRanges() const;
 
     void Clear();
@@ -85,19 +104,20 @@ private:
         std::vector<Passing> rising;               // passings that raised the highest, in order
         std::map<std::uint32_t, Passing> belated;  // the others: gap fills, passings from before
         std::vector<ProgressGap> endedSessionGaps;
+        std::uint64_t missing = 0;
     };
 
-    ProgressVerdict AddAtOrBelowHighest(Reader& reader, std::uint8_t readerId, const Passing& passing);
+    ProgressVerdict AddAtOrBelowHighest(Reader& reader, ReaderKey key, const Passing& passing);
     static const Passing* Find(const Reader& reader, std::uint32_t progressive);
     // Ends the reader's session, if any, and opens one at this passing.
-    void StartSession(Reader& reader, std::uint8_t readerId, const Passing& passing);
+    static void StartSession(Reader& reader, ReaderKey key, const Passing& passing);
     static bool Covers(const Reader& reader, std::uint32_t progressive);
     // Grows the bits to hold progressive; false when that would pass kWidestSpan.
     static bool Cover(Reader& reader, std::uint32_t progressive);
     static void MarkSeen(Reader& reader, std::uint32_t progressive);
-    static void AppendMissing(const Reader& reader, std::uint8_t readerId, std::vector<ProgressGap>& out);
+    static void AppendMissing(const Reader& reader, ReaderKey key, std::vector<ProgressGap>& out);
 
-    std::array<Reader, 256> m_readers;
+    std::map<ReaderKey, Reader> m_readers;
     std::uint64_t m_missing = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 #include <tuple>
 
 namespace orvek {
@@ -34,10 +35,28 @@ PassingsModel::PassingsModel(QObject* parent)
 {
 }
 
-bool PassingsModel::addFrame(std::span<const std::uint8_t> frame, std::int64_t receivedMs)
+void PassingsModel::setReaders(const std::vector<NamedReader>& readers)
+{
+    const bool named = namesReaders();
+    const bool willName = readers.size() > 1;
+    if (willName && !named) beginInsertColumns({}, ReaderName, ReaderName);
+    if (!willName && named) beginRemoveColumns({}, ReaderName, ReaderName);
+    m_readers = readers;
+    if (willName && !named) endInsertColumns();
+    if (!willName && named) endRemoveColumns();
+    if (willName && named && m_shownRows > 0) {
+        emit dataChanged(index(0, ReaderName), index(static_cast<int>(m_shownRows) - 1, ReaderName));
+        if (m_sortColumn == ReaderName) sort(m_sortColumn, m_sortOrder);
+    }
+    emit summaryChanged();
+}
+
+QString PassingsModel::readerName(std::uint16_t link) const { return ReaderNameOf(m_readers, link); }
+
+bool PassingsModel::addFrame(std::span<const std::uint8_t> frame, std::int64_t receivedMs, std::uint16_t link)
 {
     const std::size_t damagedBefore = m_log.Damaged().size();
-    if (!m_log.Add(frame, receivedMs)) return false;
+    if (!m_log.Add(frame, receivedMs, link)) return false;
     if (m_log.Damaged().size() > damagedBefore) {
         m_order.push_back(static_cast<std::uint32_t>(damagedBefore) | kDamagedBit);
     } else {
@@ -88,14 +107,19 @@ int PassingsModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : static_cast<int>(m_shownRows);
 }
 
-int PassingsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+int PassingsModel::columnCount(const QModelIndex& parent) const
+{
+    if (parent.isValid()) return 0;
+    return namesReaders() ? ReaderName + 1 : kColumnCount;
+}
 
 QVariant PassingsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char* const kHeaders[kColumnCount] = {"Ricevuto", "ID",      "Prog",  "Transp.ID", "Data/ora lettore",
-                                                       "Tempo",    "Ridond.", "Batt", "Tipo",      "Nota"};
-    return section >= 0 && section < kColumnCount ? QString(kHeaders[section]) : QVariant();
+    static const char* const kHeaders[ReaderName + 1] = {"Ricevuto", "ID",      "Prog", "Transp.ID", "Data/ora lettore",
+                                                         "Tempo",    "Ridond.", "Batt", "Tipo",      "Nota",
+                                                         "Lettore"};
+    return section >= 0 && section < columnCount() ? QString(kHeaders[section]) : QVariant();
 }
 
 PassingsModel::RowKind PassingsModel::rowKind(std::uint32_t entry) const
@@ -118,9 +142,16 @@ const PassingRecord& PassingsModel::recordOf(std::uint32_t entry) const
     return entry & kDamagedBit ? m_log.Damaged()[entry & kIndexMask].record : m_log.Records()[entry];
 }
 
+std::uint16_t PassingsModel::linkOf(std::uint32_t entry) const
+{
+    if (entry & kGapBit) return m_log.Gaps()[entry & kIndexMask].gap.link;
+    if (entry & kDamagedBit) return m_log.Damaged()[entry & kIndexMask].link;
+    return m_log.LinkOf(entry);
+}
+
 QVariant PassingsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= static_cast<int>(m_shownRows)) return {};
+    if (!index.isValid() || index.row() >= static_cast<int>(m_shownRows) || index.column() >= columnCount()) return {};
     const std::uint32_t entry = m_order[static_cast<std::size_t>(index.row())];
     const RowKind kind = rowKind(entry);
     switch (role) {
@@ -147,7 +178,8 @@ QVariant PassingsModel::data(const QModelIndex& index, int role) const
             if (kind == RowKind::Damaged) return kDamagedText;
             return {};
         case Qt::TextAlignmentRole:
-            return index.column() == Note || index.column() == Received || index.column() == ReaderClock
+            return index.column() == Note || index.column() == Received || index.column() == ReaderClock ||
+                           index.column() == ReaderName
                        ? QVariant()
                        : QVariant(Qt::AlignRight | Qt::AlignVCenter);
         default:
@@ -157,6 +189,7 @@ QVariant PassingsModel::data(const QModelIndex& index, int role) const
 
 QString PassingsModel::cellText(std::uint32_t entry, int column) const
 {
+    if (column == ReaderName) return readerName(linkOf(entry));
     if (entry & kGapBit) {
         const ProgressGap& gap = m_log.Gaps()[entry & kIndexMask].gap;
         switch (column) {
@@ -224,6 +257,18 @@ void PassingsModel::sortOrder()
     // progressive; a damaged report by its own values, where it arrived. Every key is a number,
     // compared without making any text.
     enum Arrival { DamagedFirst, GapNext, PassingLast };
+    // Readers sort by name: each link's place among the names.
+    std::vector<std::pair<QString, std::uint16_t>> names;
+    if (m_sortColumn == ReaderName) {
+        for (const auto& [link, tally] : m_log.Links()) names.emplace_back(readerName(link), link);
+        for (const DamagedPassing& report : damaged) names.emplace_back(readerName(report.link), report.link);
+        std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
+            const int order = QString::localeAwareCompare(a.first, b.first);
+            return order != 0 ? order < 0 : a.second < b.second;
+        });
+    }
+    std::map<std::uint16_t, std::int64_t> readerRanks;
+    for (const auto& [name, link] : names) readerRanks.try_emplace(link, static_cast<std::int64_t>(readerRanks.size()));
     const auto key = [&](std::uint32_t entry) {
         const std::uint32_t index = entry & kIndexMask;
         const bool isGap = entry & kGapBit;
@@ -264,6 +309,9 @@ void PassingsModel::sortOrder()
                 break;
             case Received:
                 value = record.receivedMs;
+                break;
+            case ReaderName:
+                value = readerRanks[linkOf(entry)];
                 break;
             default:  // arrival order
                 break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/readers/NamedReader.h"
 #include "monitoring/PassingLog.h"
 
 #include <QAbstractTableModel>
@@ -17,18 +18,40 @@ namespace orvek {
 // PassingLog; cell texts are made when a row is drawn. Rows are kept as 4-byte entries of an
 // order array (a record's index, or a gap's or damaged report's with its flag bit set), so
 // sorting moves only those. Added passings are queued and inserted once per event-loop turn.
+// With more than one reader a last column, "Lettore", names the reader of each row.
 class PassingsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Received, Reader, Progressive, Transponder, ReaderClock, Tempo, Redundancy, Battery, Code, Note };
+    // ReaderName only with more than one reader.
+    enum Column {
+        Received,
+        Reader,
+        Progressive,
+        Transponder,
+        ReaderClock,
+        Tempo,
+        Redundancy,
+        Battery,
+        Code,
+        Note,
+        ReaderName
+    };
+    // The columns with one reader.
     static constexpr int kColumnCount = Note + 1;
     enum Role { RowKindRole = Qt::UserRole + 1 };
     enum class RowKind { Passing, Repeated, Recovered, Gap, Damaged };
 
     explicit PassingsModel(QObject* parent = nullptr);
 
-    // Takes the frame when it is a passing report; gives back whether it was.
-    bool addFrame(std::span<const std::uint8_t> frame, std::int64_t receivedMs);
+    // The readers watched; more than one adds the "Lettore" column.
+    void setReaders(const std::vector<NamedReader>& readers);
+    const std::vector<NamedReader>& readers() const { return m_readers; }
+    bool namesReaders() const { return m_readers.size() > 1; }
+    // The name of the reader on link; its number for a link not among the readers.
+    QString readerName(std::uint16_t link) const;
+
+    // Takes the frame, come by link, when it is a passing report; gives back whether it was.
+    bool addFrame(std::span<const std::uint8_t> frame, std::int64_t receivedMs, std::uint16_t link = 0);
     void clear();
     // Inserts the queued rows now (done by itself at the next event-loop turn).
     void flush();
@@ -56,8 +79,10 @@ private:
     RowKind rowKind(std::uint32_t entry) const;
     // The passing or damaged report of an entry that is no gap.
     const PassingRecord& recordOf(std::uint32_t entry) const;
+    std::uint16_t linkOf(std::uint32_t entry) const;
 
     PassingLog m_log;
+    std::vector<NamedReader> m_readers{NamedReader{}};
     std::vector<std::uint32_t> m_order;  // shown rows; the queued ones follow
     std::size_t m_shownRows = 0;
     std::size_t m_queuedGaps = 0;  // gaps of m_log already in m_order

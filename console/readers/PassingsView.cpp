@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <span>
 
 namespace orvek {
@@ -46,23 +47,28 @@ constexpr WidestText kPassingsWidestTexts[] = {
 constexpr WidestText kTransponderWidestTexts[] = {
     {0, "9999999"}, {1, "99999"}, {2, "00:00:00"}, {3, "00:00:00"}};
 
-// Sizes each column to its widest text or its header, whichever is wider; only the column the
-// table is sorted by makes room for the sort mark. Again whenever the sort column changes.
+// The width that shows the column's widest text or its header, whichever is wider; only the
+// column the table is sorted by makes room for the sort mark.
+int FittedWidth(const QTableView& table, int column, const QString& widest)
+{
+    const QStyle* style = table.style();
+    const QHeaderView* header = table.horizontalHeader();
+    const int padding = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1) + 4;
+    const int headerMargin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int sortMark = style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + headerMargin;
+    const int cell = table.fontMetrics().horizontalAdvance(widest) + padding;
+    const QString caption = table.model()->headerData(column, Qt::Horizontal).toString();
+    int heading = header->fontMetrics().horizontalAdvance(caption) + 2 * headerMargin + padding;
+    if (header->isSortIndicatorShown() && header->sortIndicatorSection() == column) heading += sortMark;
+    return std::max(cell, heading);
+}
+
+// Sizes each column to fit; again whenever the sort column changes.
 void FitColumns(QTableView& table, std::span<const WidestText> texts)
 {
     const auto fit = [&table, texts] {
-        const QStyle* style = table.style();
-        const QHeaderView* header = table.horizontalHeader();
-        const int padding = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1) + 4;
-        const int headerMargin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-        const int sortMark = style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + headerMargin;
-        for (const WidestText& widest : texts) {
-            const int cell = table.fontMetrics().horizontalAdvance(QString::fromUtf8(widest.text)) + padding;
-            const QString caption = table.model()->headerData(widest.column, Qt::Horizontal).toString();
-            int heading = header->fontMetrics().horizontalAdvance(caption) + 2 * headerMargin + padding;
-            if (header->isSortIndicatorShown() && header->sortIndicatorSection() == widest.column) heading += sortMark;
-            table.setColumnWidth(widest.column, std::max(cell, heading));
-        }
+        for (const WidestText& widest : texts)
+            table.setColumnWidth(widest.column, FittedWidth(table, widest.column, QString::fromUtf8(widest.text)));
     };
     fit();
     QObject::connect(table.horizontalHeader(), &QHeaderView::sortIndicatorChanged, &table, fit);
@@ -122,12 +128,35 @@ PassingsView::PassingsView(QWidget* parent)
     layout->addWidget(tables, 1);
 
     connect(m_model, &PassingsModel::summaryChanged, this, &PassingsView::refreshSummary);
+    connect(m_table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &PassingsView::fitReaderColumn);
     refreshSummary();
 }
 
-void PassingsView::addFrame(std::span<const std::uint8_t> frame, std::int64_t receivedMs)
+void PassingsView::setReaders(const std::vector<NamedReader>& readers)
 {
-    m_model->addFrame(frame, receivedMs);
+    const bool named = m_model->namesReaders();
+    m_model->setReaders(readers);
+    // Beside the time, where the eye starts reading a row.
+    QHeaderView* header = m_table->horizontalHeader();
+    if (m_model->namesReaders() && !named)
+        header->moveSection(header->visualIndex(PassingsModel::ReaderName),
+                            header->visualIndex(PassingsModel::Received) + 1);
+    fitReaderColumn();
+}
+
+void PassingsView::fitReaderColumn()
+{
+    if (!m_model->namesReaders()) return;
+    QString widest;
+    for (const NamedReader& reader : m_model->readers())
+        if (fontMetrics().horizontalAdvance(reader.name) > fontMetrics().horizontalAdvance(widest))
+            widest = reader.name;
+    m_table->setColumnWidth(PassingsModel::ReaderName, FittedWidth(*m_table, PassingsModel::ReaderName, widest));
+}
+
+void PassingsView::addFrame(std::span<const std::uint8_t> frame, std::int64_t receivedMs, std::uint16_t link)
+{
+    m_model->addFrame(frame, receivedMs, link);
 }
 
 void PassingsView::clear() { m_model->clear(); }
@@ -135,12 +164,28 @@ void PassingsView::clear() { m_model->clear(); }
 QString PassingsView::summaryText() const
 {
     const PassingLog& log = m_model->log();
-    return QString("Transiti: %1   Ripetuti: %2   Mancanti: %3 (buchi: %4)   Transponder: %5")
-        .arg(log.Records().size())
-        .arg(log.RepeatedCount())
-        .arg(log.Progress().MissingCount())
-        .arg(log.Gaps().size())
-        .arg(log.Transponders().size());
+    const auto counts = [&](std::uint64_t passings, std::uint64_t repeated, std::uint64_t missing, std::uint64_t gaps) {
+        return QString("Transiti: %1   Ripetuti: %2   Mancanti: %3 (buchi: %4)")
+            .arg(passings)
+            .arg(repeated)
+            .arg(missing)
+            .arg(gaps);
+    };
+    const QString transponders = QString("Transponder: %1").arg(log.Transponders().size());
+    if (!m_model->namesReaders()) {
+        return counts(log.Records().size(), log.RepeatedCount(), log.Progress().MissingCount(), log.Gaps().size()) +
+               "   " + transponders;
+    }
+    QStringList lines;
+    for (const NamedReader& reader : m_model->readers()) {
+        const auto tally = log.Links().find(reader.link);
+        const LinkTally counted = tally == log.Links().end() ? LinkTally{} : tally->second;
+        lines.append(
+            reader.name + ": " +
+            counts(counted.passings, counted.repeated, log.Progress().MissingCount(reader.link), counted.gaps));
+    }
+    lines.append(transponders);
+    return lines.join('\n');
 }
 
 void PassingsView::refreshSummary()
@@ -162,7 +207,8 @@ void PassingsView::refreshSummary()
         m_transponders->setItem(row, 3, new QStandardItem(timeText(tally.lastReceivedMs)));
         ++row;
     }
-    emit missingCountChanged(m_model->log().Progress().MissingCount());
+    for (const NamedReader& reader : m_model->readers())
+        emit missingCountChanged(m_model->log().Progress().MissingCount(reader.link), reader.link);
 }
 
 QString PassingsView::exportCsv(const QString& path) const
@@ -170,9 +216,16 @@ QString PassingsView::exportCsv(const QString& path) const
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         return QString("Impossibile scrivere \"%1\": %2").arg(path, file.errorString());
-    file.write(QByteArray::fromStdString(PassingCsvHeader() + "\n"));
-    for (const PassingRecord& record : m_model->log().Records())
-        file.write(QByteArray::fromStdString(PassingCsvRow(record) + "\n"));
+    const PassingLog& log = m_model->log();
+    const bool named = m_model->namesReaders();
+    std::map<std::uint16_t, std::string> names;
+    for (const auto& [link, tally] : log.Links()) names[link] = m_model->readerName(link).toStdString();
+    file.write(QByteArray::fromStdString((named ? NamedPassingCsvHeader() : PassingCsvHeader()) + "\n"));
+    for (std::size_t i = 0; i < log.Records().size(); ++i) {
+        const PassingRecord& record = log.Records()[i];
+        const std::string row = named ? NamedPassingCsvRow(record, names[log.LinkOf(i)]) : PassingCsvRow(record);
+        file.write(QByteArray::fromStdString(row + "\n"));
+    }
     if (!file.flush()) return QString("Impossibile scrivere \"%1\": %2").arg(path, file.errorString());
     return {};
 }

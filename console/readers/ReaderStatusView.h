@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/readers/NamedReader.h"
 #include "monitoring/StatusSample.h"
 #include "protocol/Frame.h"
 
@@ -7,9 +8,11 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -21,7 +24,8 @@ class StatusPlot;
 // "Stato lettore": plots of what the status reports carry and of the reader's clock drift,
 // each with its last, lowest and highest value; the health line of the link; and a button that
 // sets the reader's clock once a drift is known, saying which drift it corrects and asking
-// before it does.
+// before it does. Each reader's reports and link are kept apart; with more than one reader a
+// choice above the plots says whose are shown.
 class ReaderStatusView : public QWidget {
     Q_OBJECT
 public:
@@ -30,37 +34,57 @@ public:
 
     explicit ReaderStatusView(Source source = Source::Link, QWidget* parent = nullptr);
 
-    // Every received frame: status reports feed the plots, all count for the checksum tally.
-    void addFrame(const ReceivedFrame& frame, std::int64_t receivedMs);
-    void linkChanged(bool up, std::int64_t atMs);
-    void setLostPassings(quint64 count);
+    // The readers watched, in the order of the choice; one reader on link 0 until told
+    // otherwise. The reader shown stays when it is still among them, else the first is shown.
+    void setReaders(const std::vector<NamedReader>& readers);
+    void showReader(std::uint16_t link);
+    std::uint16_t shownReader() const { return m_shown; }
+
+    // Every frame received by link: status reports feed the plots, all count for the checksum
+    // tally.
+    void addFrame(const ReceivedFrame& frame, std::int64_t receivedMs, std::uint16_t link = 0);
+    void linkChanged(bool up, std::int64_t atMs, std::uint16_t link = 0);
+    void setLostPassings(quint64 count, std::uint16_t link = 0);
     void clear();
 
-    const std::vector<StatusSample>& samples() const { return m_samples; }
+    // Of the reader shown.
+    const std::vector<StatusSample>& samples() const { return shown().samples; }
     const StatusPlot* plot(StatusQuantity quantity) const;
     QString healthText(std::int64_t nowMs) const;
+    // The reader's clock less the PC's at its last status report that had a valid date.
+    std::optional<std::int64_t> clockDriftMs(std::uint16_t link) const;
 
 signals:
-    void setClockRequested();
+    // The operator confirmed setting the clock of the reader on link.
+    void setClockRequested(std::uint16_t link);
+    void clockDriftChanged(std::uint16_t link);
 
 private:
+    struct ReaderStatus {
+        std::vector<StatusSample> samples;
+        std::vector<std::int64_t> linkDownsMs;  // the plots break their lines there
+        std::optional<std::int64_t> linkUpSinceMs;
+        int linkUps = 0;
+        std::optional<std::int64_t> lastStatusMs;
+        quint64 checksumMismatches = 0;
+        quint64 lostPassings = 0;
+        std::optional<std::int64_t> lastDriftMs;
+    };
+
+    const ReaderStatus& shown() const;
     void refreshHealth();
+    void refreshSetClock();
     void confirmSetClock();
 
     const Source m_source;
-    std::vector<StatusSample> m_samples;
-    std::vector<std::int64_t> m_linkDownsMs;  // the plots break their lines there
+    // Plots point into these: entries are never erased.
+    std::map<std::uint16_t, ReaderStatus> m_readers;
+    std::uint16_t m_shown = 0;
+    QComboBox* m_readerChoice;
     std::array<StatusPlot*, 6> m_plots{};
     QLabel* m_health;
     QPushButton* m_setClock;
     QTimer* m_healthTimer;
-
-    std::optional<std::int64_t> m_linkUpSinceMs;
-    int m_linkUps = 0;
-    std::optional<std::int64_t> m_lastStatusMs;
-    quint64 m_checksumMismatches = 0;
-    quint64 m_lostPassings = 0;
-    std::int64_t m_lastDriftMs = 0;
 };
 
 }  // namespace orvek

@@ -25,6 +25,10 @@ namespace {
 
 QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+// What the reader choice holds.
+constexpr int kCurrentReader = 0;
+constexpr int kEveryReader = 1;
+
 std::vector<std::uint8_t> ClockNow()
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -40,6 +44,8 @@ RepeatCommandDialog::RepeatCommandDialog(CommandRepeater& repeater, AskParameter
       m_repeater(repeater),
       m_askParameters(std::move(askParameters)),
       m_command(new QComboBox),
+      m_target(new QComboBox),
+      m_form(new QFormLayout),
       m_interval(new QDoubleSpinBox),
       m_startStop(new QPushButton("Avvia")),
       m_counts(new QLabel),
@@ -60,15 +66,18 @@ RepeatCommandDialog::RepeatCommandDialog(CommandRepeater& repeater, AskParameter
     m_interval->setSingleStep(0.5);
     m_interval->setValue(5);
     m_interval->setSuffix(" s");
+    m_target->setObjectName("repeatTarget");
+    m_target->addItem(QString(), kCurrentReader);
+    m_target->addItem("Tutti i lettori collegati", kEveryReader);
     m_startStop->setObjectName("repeatStartStop");
     m_counts->setObjectName("repeatCounts");
     m_state->setObjectName("repeatState");
 
-    auto* form = new QFormLayout;
-    form->addRow("Comando", m_command);
-    form->addRow("Ogni", m_interval);
+    m_form->addRow("Comando", m_command);
+    m_form->addRow("Lettore", m_target);
+    m_form->addRow("Ogni", m_interval);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
+    layout->addLayout(m_form);
     layout->addWidget(m_counts);
     layout->addWidget(m_state);
     layout->addWidget(m_startStop);
@@ -76,7 +85,28 @@ RepeatCommandDialog::RepeatCommandDialog(CommandRepeater& repeater, AskParameter
     connect(m_startStop, &QPushButton::clicked, this, &RepeatCommandDialog::startOrStop);
     connect(&m_repeater, &CommandRepeater::countsChanged, this, &RepeatCommandDialog::refreshCounts);
     connect(&m_repeater, &CommandRepeater::stopped, this, &RepeatCommandDialog::showStopped);
+    connect(&m_repeater, &CommandRepeater::readerLeft, this, &RepeatCommandDialog::showReaderLeft);
+    connect(&m_repeater, &CommandRepeater::linksUpChanged, this, &RepeatCommandDialog::refreshTargets);
     refreshCounts();
+    refreshTargets();
+}
+
+void RepeatCommandDialog::setReaders(const std::vector<NamedReader>& readers)
+{
+    m_readers = readers;
+    refreshTargets();
+}
+
+void RepeatCommandDialog::setCurrentReader(std::uint16_t link)
+{
+    m_currentReader = link;
+    refreshTargets();
+}
+
+void RepeatCommandDialog::refreshTargets()
+{
+    m_target->setItemText(0, QString("Lettore corrente: %1").arg(ReaderNameOf(m_readers, m_currentReader)));
+    m_form->setRowVisible(m_target, m_repeater.linksUp() > 1);
 }
 
 const QAction* RepeatCommandDialog::panelAction(int number) const
@@ -147,16 +177,36 @@ bool RepeatCommandDialog::startCommand(int number)
         }
     }
     const auto interval = std::chrono::milliseconds(std::lround(m_interval->value() * 1000));
-    if (!m_repeater.start(static_cast<std::uint8_t>(number), std::move(source), interval)) {
-        m_state->setText(m_repeater.linkUp() ? "Intervallo fuori dai limiti (0,2 s - 1 h)"
-                                             : "Nessun collegamento: il comando non è partito");
+    const bool everyReader = m_repeater.linksUp() > 1 && m_target->currentData().toInt() == kEveryReader;
+    const std::optional<std::uint16_t> target = everyReader ? std::nullopt : std::optional(m_currentReader);
+    if (!m_repeater.start(static_cast<std::uint8_t>(number), std::move(source), interval, target)) {
+        const bool connected = everyReader || m_repeater.linkUp(m_currentReader);
+        m_state->setText(connected ? "Intervallo fuori dai limiti (0,2 s - 1 h)"
+                                   : "Nessun collegamento: il comando non è partito");
         return false;
     }
-    m_state->setText(QString("In corso: %1 ogni %2 s").arg(m_command->currentText()).arg(m_interval->value()));
+    QString state = QString("In corso: %1 ogni %2 s").arg(m_command->currentText()).arg(m_interval->value());
+    if (everyReader)
+        state += " su tutti i lettori collegati";
+    else if (m_readers.size() > 1)
+        state += QString(" su «%1»").arg(ReaderNameOf(m_readers, m_currentReader));
+    m_state->setText(state);
     m_startStop->setText("Ferma");
-    m_command->setEnabled(false);
-    m_interval->setEnabled(false);
+    setEditable(false);
     return true;
+}
+
+void RepeatCommandDialog::setEditable(bool editable)
+{
+    m_command->setEnabled(editable);
+    m_target->setEnabled(editable);
+    m_interval->setEnabled(editable);
+}
+
+void RepeatCommandDialog::showReaderLeft(std::uint16_t link)
+{
+    m_state->setText(QString("In corso sugli altri lettori: «%1» escluso, collegamento interrotto")
+                         .arg(ReaderNameOf(m_readers, link)));
 }
 
 void RepeatCommandDialog::startOrStop()
@@ -189,8 +239,7 @@ void RepeatCommandDialog::showStopped(CommandRepeater::StopReason reason)
             break;
     }
     m_startStop->setText("Avvia");
-    m_command->setEnabled(true);
-    m_interval->setEnabled(true);
+    setEditable(true);
 }
 
 }  // namespace orvek

@@ -70,8 +70,8 @@ StatusPlot::StatusPlot(const QString& title, const QString& unit, StatusQuantity
       m_title(title),
       m_unit(unit),
       m_quantity(quantity),
-      m_samples(samples),
-      m_linkDownsMs(linkDownsMs)
+      m_samples(&samples),
+      m_linkDownsMs(&linkDownsMs)
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
@@ -79,19 +79,34 @@ StatusPlot::StatusPlot(const QString& title, const QString& unit, StatusQuantity
 
 void StatusPlot::add(const StatusSample& sample)
 {
+    count(sample);
+    update();
+}
+
+void StatusPlot::count(const StatusSample& sample)
+{
     const std::optional<double> value = QuantityOf(sample, m_quantity);
     if (!value) return;
     if (!m_stats.any) m_firstMs = sample.receivedMs;
     m_firstMs = std::min(m_firstMs, sample.receivedMs);
     m_lastMs = std::max(m_lastMs, sample.receivedMs);
     m_stats.Add(*value);
-    update();
 }
 
 void StatusPlot::clear()
 {
     m_stats = {};
     m_firstMs = m_lastMs = 0;
+    update();
+}
+
+void StatusPlot::showSamples(const std::vector<StatusSample>& samples, const std::vector<std::int64_t>& linkDownsMs)
+{
+    m_samples = &samples;
+    m_linkDownsMs = &linkDownsMs;
+    m_stats = {};
+    m_firstMs = m_lastMs = 0;
+    for (const StatusSample& sample : samples) count(sample);
     update();
 }
 
@@ -140,7 +155,7 @@ void StatusPlot::paintEvent(QPaintEvent*)
 
     painter.setPen(PlotPen(kLineColour));
     painter.setClipRect(area);
-    DrawPlotColumns(painter, DecimateColumns(m_samples, m_quantity, m_firstMs, m_lastMs, area.width(), m_linkDownsMs),
+    DrawPlotColumns(painter, DecimateColumns(*m_samples, m_quantity, m_firstMs, m_lastMs, area.width(), *m_linkDownsMs),
                     area, range);
 }
 

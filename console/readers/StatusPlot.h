@@ -44,8 +44,8 @@ struct QuantityStats {
 };
 
 // One quantity of the status reports over time, with its last, lowest and highest value.
-// Reads the samples and the times the link went down that its owner keeps; reduces them per
-// pixel column at each paint.
+// Reads the samples and the times the link went down that its owner keeps (of one reader at a
+// time); reduces them per pixel column at each paint.
 class StatusPlot : public QWidget {
     Q_OBJECT
 public:
@@ -58,8 +58,11 @@ public:
     // The line above the plot: title, last, lowest and highest.
     QString caption() const;
 
+    // A sample just appended to the samples shown.
     void add(const StatusSample& sample);
     void clear();
+    // Shows other samples, those of another reader, which the owner keeps as well.
+    void showSamples(const std::vector<StatusSample>& samples, const std::vector<std::int64_t>& linkDownsMs);
     // The plot's area inside the widget.
     QRect plotArea() const;
 
@@ -69,13 +72,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Takes the sample into the last, lowest and highest values and the time span.
+    void count(const StatusSample& sample);
     QString valueText(double value) const;
 
     QString m_title;
     QString m_unit;
     StatusQuantity m_quantity;
-    const std::vector<StatusSample>& m_samples;
-    const std::vector<std::int64_t>& m_linkDownsMs;
+    const std::vector<StatusSample>* m_samples;
+    const std::vector<std::int64_t>* m_linkDownsMs;
     QuantityStats m_stats;
     std::int64_t m_firstMs = 0;
     std::int64_t m_lastMs = 0;

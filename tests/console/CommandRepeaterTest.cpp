@@ -2,6 +2,7 @@
 #include "console/readers/PassingsModel.h"
 #include "console/readers/PassingsView.h"
 #include "console/readers/ReaderMonitor.h"
+#include "console/readers/ReaderStatusView.h"
 #include "console/readers/RepeatCommandDialog.h"
 #include "console/window/Main.h"
 #include "protocol/Envelope.h"
@@ -11,10 +12,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -64,6 +67,146 @@ TEST(CommandRepeater, CountsAnsweredAndUnansweredSends)
     EXPECT_EQ(stops[0][0].value<CommandRepeater::StopReason>(), CommandRepeater::StopReason::Operator);
     QTest::qWait(500);
     EXPECT_EQ(sends.size(), 4);
+}
+
+std::vector<std::uint16_t> LinksOf(const QSignalSpy& sends, int from = 0)
+{
+    std::vector<std::uint16_t> links;
+    for (int i = from; i < sends.size(); ++i) links.push_back(sends[i][1].value<std::uint16_t>());
+    return links;
+}
+
+TEST(CommandRepeater, RepeatOnOneReaderStopsWhenItsLinkGoesDown)
+{
+    CommandRepeater repeater;
+    repeater.setLinkUp(true, 0);
+    repeater.setLinkUp(true, 1);
+    EXPECT_FALSE(repeater.start(5, [] { return Bytes{5}; }, 200ms, 2)) << "link 2 is down";
+    QSignalSpy sends(&repeater, &CommandRepeater::sendRequested);
+    QSignalSpy stops(&repeater, &CommandRepeater::stopped);
+    ASSERT_TRUE(repeater.start(5, [] { return Bytes{5}; }, 200ms, 1));
+    EXPECT_EQ(LinksOf(sends), std::vector<std::uint16_t>{1});
+    repeater.frameReceived(Reply(133), 0);  // the same reply from another reader
+    EXPECT_EQ(repeater.answered(), 0);
+    repeater.frameReceived(Reply(133), 1);
+    EXPECT_EQ(repeater.answered(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sends.size() == 2; }, kWaitMs));
+    EXPECT_EQ(LinksOf(sends), (std::vector<std::uint16_t>{1, 1}));
+
+    repeater.setLinkUp(false, 0);
+    EXPECT_TRUE(repeater.isRunning()) << "another reader's link went down";
+    repeater.setLinkUp(false, 1);
+    ASSERT_EQ(stops.size(), 1);
+    EXPECT_EQ(stops[0][0].value<CommandRepeater::StopReason>(), CommandRepeater::StopReason::LinkDown);
+    EXPECT_EQ(repeater.unanswered(), 1);
+}
+
+TEST(CommandRepeater, RepeatOnEveryReaderGoesOnWhileOneIsUp)
+{
+    CommandRepeater repeater;
+    repeater.setLinkUp(true, 0);
+    repeater.setLinkUp(true, 2);
+    QSignalSpy sends(&repeater, &CommandRepeater::sendRequested);
+    QSignalSpy left(&repeater, &CommandRepeater::readerLeft);
+    QSignalSpy stops(&repeater, &CommandRepeater::stopped);
+    ASSERT_TRUE(repeater.start(5, [] { return Bytes{5}; }, 200ms, std::nullopt));
+    EXPECT_EQ(LinksOf(sends), (std::vector<std::uint16_t>{0, 2}));
+    repeater.setLinkUp(true, 1);  // up after the start: not in this repeat
+    repeater.frameReceived(Reply(133), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sends.size() == 4; }, kWaitMs));
+    EXPECT_EQ(LinksOf(sends, 2), (std::vector<std::uint16_t>{0, 2}));
+    EXPECT_EQ(repeater.sent(), 4);
+    EXPECT_EQ(repeater.answered(), 1);
+    EXPECT_EQ(repeater.unanswered(), 1);
+
+    repeater.setLinkUp(false, 0);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0][0].value<std::uint16_t>(), 0);
+    EXPECT_TRUE(repeater.isRunning());
+    EXPECT_EQ(repeater.unanswered(), 2) << "the reader that left owed a reply";
+    repeater.setLinkUp(true, 0);  // back, but it left the repeat
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sends.size() == 5; }, kWaitMs));
+    EXPECT_EQ(LinksOf(sends, 4), std::vector<std::uint16_t>{2});
+
+    repeater.setLinkUp(false, 2);
+    ASSERT_EQ(stops.size(), 1) << "no reader of the repeat is left";
+    EXPECT_EQ(stops[0][0].value<CommandRepeater::StopReason>(), CommandRepeater::StopReason::LinkDown);
+    EXPECT_EQ(left.size(), 1);
+}
+
+// The dialog asks where to repeat only while more than one reader is connected.
+TEST(RepeatCommandDialog, RepeatsOnTheCurrentReaderOrOnEveryConnectedOne)
+{
+    QWidget window;
+    auto* panelAction = new QAction(&window);
+    panelAction->setObjectName("ACT_5leggiOra");
+    CommandRepeater repeater;
+    auto* dialog = new RepeatCommandDialog(repeater, {}, &window);
+    dialog->setReaders({{0, "Partenza"}, {1, "Arrivo"}});
+    dialog->setCurrentReader(1);
+    auto* target = dialog->findChild<QComboBox*>("repeatTarget");
+    auto* state = dialog->findChild<QLabel*>("repeatState");
+    repeater.setLinkUp(true, 1);
+    EXPECT_FALSE(target->isVisibleTo(dialog));
+    repeater.setLinkUp(true, 0);
+    EXPECT_TRUE(target->isVisibleTo(dialog));
+    EXPECT_EQ(target->itemText(0), "Lettore corrente: Arrivo");
+
+    QSignalSpy sends(&repeater, &CommandRepeater::sendRequested);
+    ASSERT_TRUE(dialog->startCommand(5));
+    EXPECT_EQ(LinksOf(sends), std::vector<std::uint16_t>{1});
+    EXPECT_EQ(state->text(), "In corso: (5) Leggi orario ogni 5 s su «Arrivo»");
+    EXPECT_FALSE(target->isEnabled());
+    repeater.stop(CommandRepeater::StopReason::Operator);
+
+    target->setCurrentIndex(1);
+    ASSERT_TRUE(dialog->startCommand(5));
+    EXPECT_EQ(LinksOf(sends, 1), (std::vector<std::uint16_t>{0, 1}));
+    EXPECT_EQ(state->text(), "In corso: (5) Leggi orario ogni 5 s su tutti i lettori collegati");
+    repeater.setLinkUp(false, 0);
+    EXPECT_EQ(state->text(), "In corso sugli altri lettori: «Partenza» escluso, collegamento interrotto");
+    repeater.setLinkUp(false, 1);
+    EXPECT_EQ(state->text(), "Fermato: collegamento interrotto");
+}
+
+TEST(ReaderMonitor, KeepsEachLinksReaderApartAndTellsItsFigures)
+{
+    QWidget window;
+    auto* monitor = new ReaderMonitor(new QTabWidget(&window), new QMenu(&window), &window, {});
+    monitor->setReaders({{0, "Partenza"}, {1, "Arrivo"}});
+    QSignalSpy changed(monitor, &ReaderMonitor::figuresChanged);
+    const std::int64_t t0 = 1'797'089'400'000;
+    for (const auto& [link, progressive] : {std::pair<std::uint16_t, std::uint32_t>{1, 1}, {0, 1}, {1, 2}, {1, 5}}) {
+        test::PassingFields fields;
+        fields.progressive = progressive;
+        monitor->frameReceived(link, ToReceivedFrame(test::PassingFrame(fields)), t0);
+    }
+    monitor->passingsView()->model()->flush();
+    EXPECT_EQ(monitor->figures(0), (ReaderFigures{1, 0, std::nullopt}));
+    EXPECT_EQ(monitor->figures(1), (ReaderFigures{3, 2, std::nullopt}));
+    ASSERT_EQ(changed.size(), 2);
+
+    // The reader's clock 7 s ahead of the PC's local time.
+    const std::int64_t localMs = QDateTime::fromMSecsSinceEpoch(t0).offsetFromUtc() * std::int64_t{1000};
+    monitor->frameReceived(0, ToReceivedFrame(test::StatusFrame({})), t0 - localMs);
+    ASSERT_EQ(changed.size(), 3);
+    EXPECT_EQ(changed[2][0].value<std::uint16_t>(), 0);
+    EXPECT_EQ(monitor->figures(0).clockDriftSeconds, 7.0);
+    EXPECT_FALSE(monitor->figures(1).clockDriftSeconds);
+
+    monitor->setCurrentReader(1);
+    EXPECT_EQ(monitor->statusView()->shownReader(), 1);
+    QSignalSpy sends(monitor, &ReaderMonitor::sendRequested);
+    monitor->linkChanged(0, true);
+    monitor->linkChanged(1, true);
+    ASSERT_TRUE(monitor->repeater()->start(5, [] { return Bytes{5}; }, 1s, std::nullopt));
+    EXPECT_EQ(LinksOf(sends), (std::vector<std::uint16_t>{0, 1}));
+    monitor->linkChanged(1, false);
+    monitor->linkChanged(1, false);  // told again while reconnecting
+    EXPECT_TRUE(monitor->repeater()->isRunning());
+    EXPECT_TRUE(monitor->statusView()->healthText(t0).startsWith("Collegamento assente   riconnessioni: 0"));
+    monitor->windowClosing();
+    EXPECT_FALSE(monitor->repeater()->isRunning());
 }
 
 // The real window against a loopback reader: a repeated command runs until the link drops.

@@ -5,6 +5,9 @@
 #include <QAbstractItemModelTester>
 #include <QColor>
 #include <QFile>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -151,6 +154,85 @@ TEST(PassingsView, SummaryAndCsvExport)
     EXPECT_TRUE(lines[3].endsWith(",repeated"));
 
     EXPECT_TRUE(view.exportCsv(dir.filePath("no/such/folder/x.csv")).startsWith("Impossibile scrivere"));
+}
+
+// Two readers, both with reader ID 1, on links 0 and 4, their progressives interleaved.
+const std::vector<NamedReader> kTwoReaders{{0, "Partenza"}, {4, "Arrivo, lato A"}};
+
+void FeedTwoReaders(PassingsModel& model)
+{
+    const std::pair<std::uint16_t, std::uint32_t> passings[] = {{0, 10}, {4, 200}, {0, 11}, {4, 201},
+                                                                {0, 14}, {4, 201}, {4, 202}};
+    std::int64_t receivedMs = 1'797'089'400'000;
+    for (const auto& [link, progressive] : passings) model.addFrame(Passing(progressive), receivedMs += 1000, link);
+    model.flush();
+}
+
+TEST(PassingsModel, ReaderColumnNamesEachRowsReaderWhenThereAreSeveral)
+{
+    PassingsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(model.columnCount(), PassingsModel::kColumnCount);
+    model.setReaders(kTwoReaders);
+    ASSERT_EQ(model.columnCount(), PassingsModel::ReaderName + 1);
+    EXPECT_EQ(model.headerData(PassingsModel::ReaderName, Qt::Horizontal).toString(), "Lettore");
+    FeedTwoReaders(model);
+
+    // No gap between the two readers' progressives: only 12–13 of the first is missing.
+    EXPECT_EQ(Column(model, PassingsModel::Progressive),
+              (QStringList{"10", "200", "11", "201", "12–13", "14", "201", "202"}));
+    EXPECT_EQ(Column(model, PassingsModel::ReaderName),
+              (QStringList{"Partenza", "Arrivo, lato A", "Partenza", "Arrivo, lato A", "Partenza", "Partenza",
+                           "Arrivo, lato A", "Arrivo, lato A"}));
+    EXPECT_EQ(Column(model, PassingsModel::Note),
+              (QStringList{"", "", "", "", "mancano 12–13 (2)", "", "ripetuto", ""}));
+
+    model.sort(PassingsModel::ReaderName, Qt::AscendingOrder);
+    EXPECT_EQ(Column(model, PassingsModel::Progressive),
+              (QStringList{"200", "201", "201", "202", "10", "11", "12–13", "14"}));
+    model.sort(PassingsModel::Received, Qt::AscendingOrder);
+
+    model.setReaders({{0, "Partenza"}});
+    EXPECT_EQ(model.columnCount(), PassingsModel::kColumnCount);
+    EXPECT_FALSE(model.headerData(PassingsModel::ReaderName, Qt::Horizontal).isValid());
+}
+
+TEST(PassingsView, SummaryLinePerReaderAndCsvWithTheReadersName)
+{
+    PassingsView view;
+    view.setReaders(kTwoReaders);
+    FeedTwoReaders(*view.model());
+    EXPECT_EQ(view.summaryText(),
+              "Partenza: Transiti: 3   Ripetuti: 0   Mancanti: 2 (buchi: 1)\n"
+              "Arrivo, lato A: Transiti: 4   Ripetuti: 1   Mancanti: 0 (buchi: 0)\n"
+              "Transponder: 1");
+    const QHeaderView* header = view.findChild<QTableView*>("passingsTable")->horizontalHeader();
+    EXPECT_EQ(header->visualIndex(PassingsModel::ReaderName), header->visualIndex(PassingsModel::Received) + 1);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("transiti.csv");
+    EXPECT_EQ(view.exportCsv(path), QString());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_EQ(lines[0], "received,reader_name,reader,prog,transponder,reader_clock,tempo,redundancy,battery,code,mark");
+    EXPECT_EQ(lines[1], "2026-12-12T15:30:01.000Z,Partenza,1,10,123456,2026-12-12 15:30:00,5000,3,0,80,");
+    EXPECT_TRUE(lines[2].startsWith("2026-12-12T15:30:02.000Z,\"Arrivo, lato A\",1,200,")) << lines[2].toStdString();
+}
+
+TEST(PassingsView, TellsEachReadersMissingPassings)
+{
+    PassingsView view;
+    view.setReaders(kTwoReaders);
+    QSignalSpy missing(&view, &PassingsView::missingCountChanged);
+    FeedTwoReaders(*view.model());
+    ASSERT_EQ(missing.size(), 2);
+    EXPECT_EQ(missing[0][0].value<quint64>(), 2u);
+    EXPECT_EQ(missing[0][1].value<std::uint16_t>(), 0);
+    EXPECT_EQ(missing[1][0].value<quint64>(), 0u);
+    EXPECT_EQ(missing[1][1].value<std::uint16_t>(), 4);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "tests/monitoring/ReportFrames.h"
 #include "tests/support/MessageBoxAnswer.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QImage>
 #include <QPixmap>
@@ -187,6 +188,76 @@ TEST(ReaderStatusView, PlotsBreakTheLineWhereTheLinkWasDown)
     };
     for (const double share : {0.1, 0.2, 0.8, 0.9}) EXPECT_TRUE(lineInColumn(share)) << share;
     for (const double share : {0.3, 0.5, 0.7}) EXPECT_FALSE(lineInColumn(share)) << share;
+}
+
+// Two readers' reports kept apart: the choice shows one reader's plots, drift and health line
+// at a time, and setting the clock goes to the reader shown.
+TEST(ReaderStatusView, ReaderChoiceSwitchesPlotsHealthAndClock)
+{
+    ReaderStatusView view;
+    auto* choice = view.findChild<QComboBox*>("statusReader");
+    ASSERT_NE(choice, nullptr);
+    EXPECT_FALSE(choice->isVisibleTo(&view)) << "one reader: no choice";
+    view.setReaders({{0, "Partenza"}, {3, "Arrivo"}});
+    EXPECT_TRUE(choice->isVisibleTo(&view));
+    EXPECT_EQ(choice->currentText(), "Partenza");
+
+    const std::int64_t t0 = 1'797'089'400'000;
+    const std::int64_t localMs = QDateTime::fromMSecsSinceEpoch(t0).offsetFromUtc() * std::int64_t{1000};
+    test::StatusFields start;
+    start.supply = 120;  // the reader's clock 7 s ahead of the arrival
+    test::StatusFields finish;
+    finish.supply = 131;
+    finish.clock = {26, 12, 12, 15, 29, 57};  // 3 s behind
+    view.addFrame(ToReceivedFrame(test::StatusFrame(start)), t0 - localMs, 0);
+    view.addFrame(ToReceivedFrame(test::StatusFrame(finish)), t0 - localMs, 3);
+    ReceivedFrame bad = ToReceivedFrame(test::PassingFrame({}));
+    bad.checksumField ^= 1;
+    view.addFrame(bad, t0 - localMs, 3);
+    view.linkChanged(true, t0, 3);
+    view.setLostPassings(4, 3);
+    view.setLostPassings(1, 0);
+    EXPECT_EQ(view.clockDriftMs(0), 7000);
+    EXPECT_EQ(view.clockDriftMs(3), -3000);
+    EXPECT_FALSE(view.clockDriftMs(1));
+
+    const auto supply = [&] { return view.plot(StatusQuantity::SupplyVoltage)->caption(); };
+    auto* setClock = view.findChild<QPushButton*>("setClockButton");
+    EXPECT_EQ(supply(), "Alimentazione: 12.0V   (min 12.0V, max 12.0V)");
+    EXPECT_EQ(setClock->text(), "Correggi deriva di +7,0 s");
+    EXPECT_TRUE(view.healthText(t0).startsWith("Collegamento assente   riconnessioni: 0"))
+        << view.healthText(t0).toStdString();
+    EXPECT_TRUE(view.healthText(t0).endsWith("checksum errati: 0   transiti persi: 1   deriva orologio: +7,0 s"))
+        << view.healthText(t0).toStdString();
+
+    choice->setCurrentIndex(1);
+    EXPECT_EQ(view.shownReader(), 3);
+    EXPECT_EQ(view.samples().size(), 1u);
+    EXPECT_EQ(supply(), "Alimentazione: 13.1V   (min 13.1V, max 13.1V)");
+    EXPECT_EQ(setClock->text(), "Correggi deriva di -3,0 s");
+    EXPECT_TRUE(view.healthText(t0).startsWith("Collegamento attivo dalle")) << view.healthText(t0).toStdString();
+    EXPECT_TRUE(view.healthText(t0).endsWith("checksum errati: 1   transiti persi: 4   deriva orologio: -3,0 s"))
+        << view.healthText(t0).toStdString();
+    // A report of the reader not shown leaves the plots alone.
+    view.addFrame(ToReceivedFrame(test::StatusFrame(start)), t0 - localMs + 5000, 0);
+    EXPECT_EQ(supply(), "Alimentazione: 13.1V   (min 13.1V, max 13.1V)");
+
+    QSignalSpy requests(&view, &ReaderStatusView::setClockRequested);
+    {
+        const test::MessageBoxAnswer yes(QMessageBox::Yes);
+        setClock->click();
+    }
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0][0].value<std::uint16_t>(), 3);
+
+    view.showReader(0);
+    EXPECT_EQ(choice->currentText(), "Partenza");
+    EXPECT_EQ(supply(), "Alimentazione: 12.0V   (min 12.0V, max 12.0V)");
+    EXPECT_EQ(view.samples().size(), 2u);
+
+    view.setReaders({{3, "Arrivo"}});
+    EXPECT_FALSE(choice->isVisibleTo(&view));
+    EXPECT_EQ(view.shownReader(), 3) << "the reader shown left the list: the first one is shown";
 }
 
 }  // namespace

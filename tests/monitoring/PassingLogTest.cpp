@@ -115,6 +115,36 @@ TEST(PassingLog, DamagedPassingFeedsNothing)
     EXPECT_TRUE(log.Damaged().empty());
 }
 
+TEST(PassingLog, ReadersOnTwoLinksWithTheSameIdAreTalliedApart)
+{
+    PassingLog log;
+    const auto add = [&](std::uint16_t link, std::uint32_t progressive) {
+        PassingFields fields;
+        fields.progressive = progressive;
+        return log.Add(PassingFrame(fields), progressive, link);
+    };
+    for (const std::uint32_t progressive : {1u, 2u, 5u, 2u}) add(0, progressive);
+    for (const std::uint32_t progressive : {1u, 2u, 3u}) add(3, progressive);
+    std::vector<std::uint8_t> damaged = PassingFrame({});
+    damaged[10] ^= 0x80;
+    log.Add(damaged, 9, 3);
+
+    EXPECT_EQ(log.Links().at(0), (LinkTally{4, 1, 1}));
+    EXPECT_EQ(log.Links().at(3), (LinkTally{3, 0, 0}));
+    EXPECT_EQ(log.Progress().MissingCount(0), 2u);
+    EXPECT_EQ(log.Progress().MissingCount(3), 0u);
+    ASSERT_EQ(log.Gaps().size(), 1u);
+    EXPECT_EQ(log.Gaps()[0].gap, (ProgressGap{1, 3, 4, 0}));
+    ASSERT_EQ(log.Records().size(), 7u);
+    EXPECT_EQ(log.LinkOf(2), 0);
+    EXPECT_EQ(log.LinkOf(4), 3);
+    ASSERT_EQ(log.Damaged().size(), 1u);
+    EXPECT_EQ(log.Damaged()[0].link, 3);
+
+    log.Clear();
+    EXPECT_TRUE(log.Links().empty());
+}
+
 TEST(PassingCsv, RowShowsSignedFieldsAndMarks)
 {
     PassingFields fields;
@@ -130,6 +160,28 @@ TEST(PassingCsv, RowShowsSignedFieldsAndMarks)
     EXPECT_EQ(PassingCsvHeader(), "received,reader,prog,transponder,reader_clock,tempo,redundancy,battery,code,mark");
     EXPECT_EQ(PassingCsvRow(record), "2026-12-12T15:30:00.123Z,1,17,-2,2099-13-02 07:08:09,-100,300,1,90,repeated");
     EXPECT_EQ(UtcTimeText(-1), "1969-12-31T23:59:59.999Z");
+}
+
+TEST(PassingCsv, NamedLayoutQuotesTheReaderNameWhenItMust)
+{
+    const auto record = *PassingFromFrame(PassingFrame({}), 1'797'089'400'123);
+    EXPECT_EQ(NamedPassingCsvHeader(),
+              "received,reader_name,reader,prog,transponder,reader_clock,tempo,redundancy,battery,code,mark");
+    const struct {
+        std::string_view name;
+        std::string_view field;
+    } cases[] = {
+        {"Arrivo", "Arrivo"},
+        {"", ""},
+        {"Arrivo, lato A", "\"Arrivo, lato A\""},
+        {"Il \"traguardo\"", "\"Il \"\"traguardo\"\"\""},
+        {"due\nrighe", "\"due\nrighe\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NamedPassingCsvRow(record, c.name),
+                  "2026-12-12T15:30:00.123Z," + std::string(c.field) + ",1,1,123456,2026-12-12 15:30:00,5000,3,0,80,")
+            << c.name;
+    }
 }
 
 }  // namespace

@@ -10,13 +10,14 @@
 namespace orvek {
 namespace {
 
-// One passing fed to the tracker: reader, progressive, the reader's clock in seconds and the
-// transponder.
+// One passing fed to the tracker: reader, progressive, the reader's clock in seconds, the
+// transponder and the link it came by.
 struct Step {
     std::uint8_t reader;
     std::uint32_t progressive;
     std::int64_t clock;
     std::uint32_t transponder = 7;
+    std::uint16_t link = 0;
 };
 
 struct TrackerCase {
@@ -121,6 +122,29 @@ const std::vector<TrackerCase> kCases = {
      {{1, 11, 11}, {2, 12, 13}},
      3,
      {{1, 11, 11}, {2, 12, 13}}},
+    {"same reader ID on two links, progressives interleaved",
+     {{1, 10, 10, 7, 0},
+      {1, 100, 10, 7, 1},
+      {1, 11, 11, 7, 0},
+      {1, 101, 11, 7, 1},
+      {1, 12, 12, 7, 0},
+      {1, 103, 13, 7, 1}},
+     {Normal, Normal, Normal, Normal, Normal, Normal},
+     {{1, 102, 102, 1}},
+     1,
+     {{1, 102, 102, 1}}},
+    {"same passing on two links is no repeat, its resend on one is",
+     {{1, 5, 10, 7, 0}, {1, 5, 10, 7, 1}, {1, 6, 11, 7, 1}, {1, 5, 10, 7, 1}},
+     {Normal, Normal, Normal, Repeated},
+     {},
+     0,
+     {}},
+    {"a reader starting low on another link leaves this session alone",
+     {{1, 1, 100, 7, 0}, {1, 2, 101, 7, 0}, {1, 1, 50, 8, 1}, {1, 4, 103, 7, 0}, {1, 3, 102, 7, 0}},
+     {Normal, Normal, Normal, Normal, Recovered},
+     {{1, 3, 3, 0}},
+     0,
+     {}},
     {"gaps across word boundaries",
      {{1, 60, 1}, {1, 130, 2}, {1, 70, 1}, {1, 200, 3}},
      {Normal, Normal, Recovered, Normal},
@@ -138,7 +162,8 @@ TEST_P(ProgressTrackerTest, MarksGapsAndMissing)
     std::vector<PassingMark> marks;
     std::vector<ProgressGap> gaps;
     for (const Step& step : c.steps) {
-        const ProgressVerdict verdict = tracker.Add(step.reader, step.progressive, step.transponder, step.clock);
+        const ProgressVerdict verdict =
+            tracker.Add(ReaderKey{step.link, step.reader}, step.progressive, step.transponder, step.clock);
         marks.push_back(verdict.mark);
         if (verdict.gap) gaps.push_back(*verdict.gap);
     }
@@ -162,6 +187,20 @@ TEST(ProgressTracker, UnknownReaderClockNeverStartsASession)
     tracker.Add(1, 5, 7, std::nullopt);
     tracker.Add(1, 6, 7, std::nullopt);
     EXPECT_EQ(tracker.Add(1, 5, 7, 1000).mark, PassingMark::Repeated);
+}
+
+TEST(ProgressTracker, MissingCountPerLink)
+{
+    ProgressTracker tracker;
+    for (const std::uint32_t progressive : {1u, 4u}) tracker.Add(ReaderKey{0, 1}, progressive, 7, 1);
+    for (const std::uint32_t progressive : {1u, 3u}) tracker.Add(ReaderKey{2, 1}, progressive, 7, 1);
+    for (const std::uint32_t progressive : {1u, 3u}) tracker.Add(ReaderKey{2, 9}, progressive, 7, 1);
+    EXPECT_EQ(tracker.MissingCount(0), 2u);
+    EXPECT_EQ(tracker.MissingCount(1), 0u);
+    EXPECT_EQ(tracker.MissingCount(2), 2u);
+    tracker.Add(ReaderKey{2, 9}, 2, 7, 1);
+    EXPECT_EQ(tracker.MissingCount(2), 1u);
+    EXPECT_EQ(tracker.MissingCount(), 3u);
 }
 
 TEST(ProgressTracker, ClearForgetsEverything)
