@@ -49,9 +49,6 @@ public:
 
     void frameReceived(std::uint16_t link, const ReceivedFrame& frame, std::int64_t receivedMs);
     void linkChanged(std::uint16_t link, bool up);
-    // The same for one reader on link 0.
-    void frameReceived(const ReceivedFrame& frame, std::int64_t receivedMs) { frameReceived(0, frame, receivedMs); }
-    void linkChanged(bool up) { linkChanged(0, up); }
     // The window is closing: a repeated command stops.
     void windowClosing();
 

@@ -316,8 +316,19 @@ void TForm1::ConnectLinks()
     m_serialReopen->start();
 
     connect(m_monitor, &ReaderMonitor::sendRequested, this,
-            [this](const std::vector<std::uint8_t>& message) { SendFrame(message); });
-    connect(m_monitor, &ReaderMonitor::setClockRequested, this, [this] { Action(3)->trigger(); });
+            [this](const std::vector<std::uint8_t>& message, LinkId link) {
+                if (WindowReader* reader = Reader(link)) {
+                    if (IsCurrent(*reader))
+                        SendFrame(message);
+                    else
+                        SendFrameTo(*reader, message);
+                }
+            });
+    connect(m_monitor, &ReaderMonitor::setClockRequested, this, [this](LinkId link) {
+        // (3) goes to the current reader: the one whose clock is asked for becomes it.
+        if (WindowReader* reader = Reader(link)) SelectReader(static_cast<std::size_t>(reader - m_readers.data()));
+        Action(3)->trigger();
+    });
 }
 
 void TForm1::SetTabOrder()
@@ -584,7 +595,8 @@ void TForm1::FramesArrived(const FrameBatch& frames)
         m_log->appendReceived(stamped.receivedMs, stamped.frame);
         m_recorder->record(stamped.receivedMs, Direction::Received, stamped.frame.bytes);
         DecodeFrame(*reader, stamped.frame);
-        m_monitor->frameReceived(stamped.frame, stamped.receivedMs);
+        // The views know a reader by its first link, whichever link brought the frame.
+        m_monitor->frameReceived(reader->tcpLink, stamped.frame, stamped.receivedMs);
     }
 }
 

@@ -185,6 +185,9 @@ void TForm1::SetReaderConnected(LinkId link, bool connect)
 
 void TForm1::ReadersChanged()
 {
+    std::vector<NamedReader> names;
+    for (const WindowReader& reader : m_readers) names.push_back({reader.tcpLink, reader.displayName()});
+    m_monitor->setReaders(names);
     RefreshReaderList();
     StoreReaders();
 }
@@ -193,6 +196,11 @@ void TForm1::RefreshReaderList()
 {
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
     std::vector<ReaderRow> rows;
+    for (WindowReader& reader : m_readers) {
+        const ReaderFigures figures = m_monitor->figures(reader.tcpLink);
+        reader.health.SetPassings(figures.passings, figures.lostPassings);
+        reader.health.SetClockDrift(figures.clockDriftSeconds);
+    }
     for (const WindowReader& reader : m_readers)
         rows.push_back({reader.tcpLink, reader.endpoint(), reader.connectAtStart, reader.health.Snapshot(now, kSilentAfter)});
     m_readerList->setRows(rows);
@@ -248,7 +256,7 @@ void TForm1::LinkUp(WindowReader& reader, LinkKind kind)
     reader.health.LinkUp(QDateTime::currentMSecsSinceEpoch());
     m_log->setLink(kind);
     m_recorder->start(kind, kind == LinkKind::Serial ? reader.serialName : reader.tcpText());
-    m_monitor->linkChanged(true);
+    m_monitor->linkChanged(reader.tcpLink, true);
     if (IsCurrent(reader)) {
         Action(1)->trigger();
     } else {
@@ -267,7 +275,7 @@ void TForm1::LinkDown(WindowReader& reader, const QString& failure)
         reader.firmwarePanel.clear();
     }
     m_recorder->stop();
-    m_monitor->linkChanged(false);
+    m_monitor->linkChanged(reader.tcpLink, reader.up());
 }
 
 void TForm1::TellAboutReader(const WindowReader& reader, const QString& sentence)
@@ -281,7 +289,9 @@ void TForm1::SelectReader(std::size_t index)
     Current().readerIdText = EDI_reader->text();
     if (!Current().tcpWanted) Current().address = AdvIPEdit1->text();
     m_current = index;
+    m_monitor->setCurrentReader(Current().tcpLink);
     ShowCurrentReader();
+    RefreshReaderList();
 }
 
 void TForm1::ShowCurrentReader()

@@ -100,6 +100,8 @@ void SimulatorFixture::StartAndConnect(Link link, QStringList args)
         ASSERT_TRUE(m_console->openPort(PtyLinkPath()))
             << "the port list does not name " << PtyLinkPath().toStdString();
         ASSERT_TRUE(m_console->isPortOpen());
+        // The port opens on the I/O thread; the command section follows when it has.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_console->isCommandSectionExpanded(); }, kWaitMs));
     }
 }
 
