@@ -20,10 +20,7 @@ struct LogFilterCriteria {
     bool onlyMatches = false;
     std::optional<std::uint16_t> link = std::nullopt;  // nullopt: every link
 
-    bool showsEverything() const
-    {
-        return classes == frame_class::kAll && !link && (!onlyMatches || text.empty());
-    }
+    bool showsEverything() const { return classes == frame_class::kAll && !link && (!onlyMatches || text.empty()); }
     friend bool operator==(const LogFilterCriteria&, const LogFilterCriteria&) = default;
 };
 

@@ -76,8 +76,7 @@ std::string HeaderNamingReaders(ExportFormat format)
 
 // The frame as AppendExport writes it, with the reader's name after the time, where the log
 // shows it: the word after the time stamp in text, the column after "time" in CSV.
-void AppendExportNamingReader(ExportFormat format, const StoredFrame& frame, std::string_view reader,
-                              std::string& out)
+void AppendExportNamingReader(ExportFormat format, const StoredFrame& frame, std::string_view reader, std::string& out)
 {
     const std::size_t start = out.size();
     AppendExport(format, frame, out);

@@ -336,7 +336,8 @@ std::string TrafficLogModel::frameLine(std::size_t frame) const
     const std::size_t at = line.find(kAfterTimeStamp);
     if (at == std::string::npos) return line;
     const std::uint16_t link = m_store.link(frame);
-    line.insert(at + kAfterTimeStamp.size(), link < m_readerRuns.size() ? m_readerRuns[link] : ReaderRun(reader(frame)));
+    line.insert(at + kAfterTimeStamp.size(),
+                link < m_readerRuns.size() ? m_readerRuns[link] : ReaderRun(reader(frame)));
     return line;
 }
 

@@ -67,8 +67,8 @@ std::string Unnamed(ExportFormat format, std::size_t frame)
 {
     std::string out;
     const LoggedFrame& logged = kFrames[frame];
-    AppendExport(format, {kStart + static_cast<std::int64_t>(frame) * 1000, logged.direction, LinkKind::Tcp, logged.bytes},
-                 out);
+    AppendExport(
+        format, {kStart + static_cast<std::int64_t>(frame) * 1000, logged.direction, LinkKind::Tcp, logged.bytes}, out);
     return out;
 }
 
@@ -93,8 +93,7 @@ TEST_P(LogExportReaderTest, NamesTheReaderAfterTheTimeOnlyAmongSeveral)
         SCOPED_TRACE(format == ExportFormat::Text ? "text" : "csv");
         const bool csv = format == ExportFormat::Csv;
         std::string expected = ExportHeader(format);
-        if (csv && !param.namesInCsv.empty())
-            expected.insert(expected.find("\"direction\""), "\"reader\";");
+        if (csv && !param.namesInCsv.empty()) expected.insert(expected.find("\"direction\""), "\"reader\";");
         for (std::size_t frame = 0; frame < kFrames.size(); ++frame) {
             std::string lines = Unnamed(format, frame);
             const std::string time = IsoLocalTime(kStart + static_cast<std::int64_t>(frame) * 1000);
@@ -111,14 +110,14 @@ TEST_P(LogExportReaderTest, NamesTheReaderAfterTheTimeOnlyAmongSeveral)
 const ReaderLabel kFinale{QStringLiteral("Finale"), QColor(Qt::red)};
 const ReaderLabel kArrivo{QStringLiteral("Arrivo \"2\""), QColor(Qt::blue)};
 
-INSTANTIATE_TEST_SUITE_P(
-    Readers, LogExportReaderTest,
-    testing::Values(ExportCase{"None", {}, {}, {}}, ExportCase{"One", {kFinale}, {}, {}},
-                    ExportCase{"Two",
-                               {kFinale, kArrivo},
-                               {"Arrivo \"2\" ", "Arrivo \"2\" ", "Finale ", "Lettore 3 "},
-                               {"\"Arrivo \"\"2\"\"\";", "\"Arrivo \"\"2\"\"\";", "\"Finale\";", "\"Lettore 3\";"}}),
-    [](const testing::TestParamInfo<ExportCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Readers, LogExportReaderTest,
+                         testing::Values(ExportCase{"None", {}, {}, {}}, ExportCase{"One", {kFinale}, {}, {}},
+                                         ExportCase{"Two",
+                                                    {kFinale, kArrivo},
+                                                    {"Arrivo \"2\" ", "Arrivo \"2\" ", "Finale ", "Lettore 3 "},
+                                                    {"\"Arrivo \"\"2\"\"\";", "\"Arrivo \"\"2\"\"\";", "\"Finale\";",
+                                                     "\"Lettore 3\";"}}),
+                         [](const testing::TestParamInfo<ExportCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace orvek

@@ -422,7 +422,8 @@ TEST(LogSearchTest, KeptToOneReaderFindsOnlyItsFrames)
     WaitUntilCaughtUp(search);
     EXPECT_EQ(search.matchCount(), matches.size());
     EXPECT_EQ(search.next(-1, true), (LogSearch::Answer{Outcome::Found, matches.front()}));
-    EXPECT_EQ(search.next(static_cast<std::int64_t>(matches[0]), true), (LogSearch::Answer{Outcome::Found, matches[1]}));
+    EXPECT_EQ(search.next(static_cast<std::int64_t>(matches[0]), true),
+              (LogSearch::Answer{Outcome::Found, matches[1]}));
     EXPECT_EQ(search.next(static_cast<std::int64_t>(matches.back()), true),
               (LogSearch::Answer{Outcome::Wrapped, matches.front()}));
 }

@@ -142,7 +142,8 @@ TEST_P(TrafficLogReaderLineTest, NamesTheReaderOnlyAmongSeveral)
     else
         model.appendSent(when, kSentFrame, param.kind == TrafficLogModel::Kind::Sent, param.link);
     model.flush();
-    EXPECT_EQ(Line(model, 0), "<FONT color=\"clBlue\"><B>" + ExpectedTimeStamp() + "</B></FONT> " + param.afterTimeStamp);
+    EXPECT_EQ(Line(model, 0),
+              "<FONT color=\"clBlue\"><B>" + ExpectedTimeStamp() + "</B></FONT> " + param.afterTimeStamp);
     EXPECT_EQ(model.frameLink(0), param.link);
     if (param.kind == TrafficLogModel::Kind::Received) {
         EXPECT_EQ(Line(model, 1), " <FONT color=\"clGreen\">CK(144)</FONT>") << "the decoded line names no reader";
@@ -151,42 +152,42 @@ TEST_P(TrafficLogReaderLineTest, NamesTheReaderOnlyAmongSeveral)
 
 INSTANTIATE_TEST_SUITE_P(
     Readers, TrafficLogReaderLineTest,
-    ::testing::Values(
-        ReaderLineCase{"NoneReceived", {}, 0, TrafficLogModel::Kind::Received, kReceivedAfterTimeStamp},
-        ReaderLineCase{"NoneOnASecondLink", {}, 1, TrafficLogModel::Kind::Sent, kSentAfterTimeStamp},
-        ReaderLineCase{"OneSent", {kFinale}, 0, TrafficLogModel::Kind::Sent, kSentAfterTimeStamp},
-        ReaderLineCase{"OneReceived", {kFinale}, 0, TrafficLogModel::Kind::Received, kReceivedAfterTimeStamp},
-        ReaderLineCase{"TwoReceivedOnTheFirst",
-                       {kFinale, kArrivo},
-                       0,
-                       TrafficLogModel::Kind::Received,
-                       "<FONT color=\"#aa0000\"><B>Finale</B></FONT> " + kReceivedAfterTimeStamp},
-        ReaderLineCase{"TwoSentOnTheSecond",
-                       {kFinale, kArrivo},
-                       1,
-                       TrafficLogModel::Kind::Sent,
-                       "<FONT color=\"#0055ff\"><B>Arrivo</B></FONT> " + kSentAfterTimeStamp},
-        ReaderLineCase{"TwoNotSentOnTheSecond",
-                       {kFinale, kArrivo},
-                       1,
-                       TrafficLogModel::Kind::NotSent,
-                       "<FONT color=\"#0055ff\"><B>Arrivo</B></FONT> " + kNotSentAfterTimeStamp},
-        ReaderLineCase{"TwoAndALinkNotListed",
-                       {kFinale, kArrivo},
-                       4,
-                       TrafficLogModel::Kind::Received,
-                       "<B>Lettore 5</B> " + kReceivedAfterTimeStamp},
-        ReaderLineCase{"ReaderWithoutColour",
-                       {kFinale, {QStringLiteral("Giro 2"), QColor()}},
-                       1,
-                       TrafficLogModel::Kind::Received,
-                       "<B>Giro 2</B> " + kReceivedAfterTimeStamp},
-        // A name must not open a tag of the line.
-        ReaderLineCase{"NameThatLooksLikeATag",
-                       {kFinale, {QStringLiteral("<B>x</FONT>"), QColor()}},
-                       1,
-                       TrafficLogModel::Kind::Sent,
-                       "<B>‹B>x‹/FONT></B> " + kSentAfterTimeStamp}),
+    ::testing::Values(ReaderLineCase{"NoneReceived", {}, 0, TrafficLogModel::Kind::Received, kReceivedAfterTimeStamp},
+                      ReaderLineCase{"NoneOnASecondLink", {}, 1, TrafficLogModel::Kind::Sent, kSentAfterTimeStamp},
+                      ReaderLineCase{"OneSent", {kFinale}, 0, TrafficLogModel::Kind::Sent, kSentAfterTimeStamp},
+                      ReaderLineCase{
+                          "OneReceived", {kFinale}, 0, TrafficLogModel::Kind::Received, kReceivedAfterTimeStamp},
+                      ReaderLineCase{"TwoReceivedOnTheFirst",
+                                     {kFinale, kArrivo},
+                                     0,
+                                     TrafficLogModel::Kind::Received,
+                                     "<FONT color=\"#aa0000\"><B>Finale</B></FONT> " + kReceivedAfterTimeStamp},
+                      ReaderLineCase{"TwoSentOnTheSecond",
+                                     {kFinale, kArrivo},
+                                     1,
+                                     TrafficLogModel::Kind::Sent,
+                                     "<FONT color=\"#0055ff\"><B>Arrivo</B></FONT> " + kSentAfterTimeStamp},
+                      ReaderLineCase{"TwoNotSentOnTheSecond",
+                                     {kFinale, kArrivo},
+                                     1,
+                                     TrafficLogModel::Kind::NotSent,
+                                     "<FONT color=\"#0055ff\"><B>Arrivo</B></FONT> " + kNotSentAfterTimeStamp},
+                      ReaderLineCase{"TwoAndALinkNotListed",
+                                     {kFinale, kArrivo},
+                                     4,
+                                     TrafficLogModel::Kind::Received,
+                                     "<B>Lettore 5</B> " + kReceivedAfterTimeStamp},
+                      ReaderLineCase{"ReaderWithoutColour",
+                                     {kFinale, {QStringLiteral("Giro 2"), QColor()}},
+                                     1,
+                                     TrafficLogModel::Kind::Received,
+                                     "<B>Giro 2</B> " + kReceivedAfterTimeStamp},
+                      // A name must not open a tag of the line.
+                      ReaderLineCase{"NameThatLooksLikeATag",
+                                     {kFinale, {QStringLiteral("<B>x</FONT>"), QColor()}},
+                                     1,
+                                     TrafficLogModel::Kind::Sent,
+                                     "<B>‹B>x‹/FONT></B> " + kSentAfterTimeStamp}),
     [](const ::testing::TestParamInfo<ReaderLineCase>& info) { return std::string(info.param.name); });
 
 TEST(TrafficLogModelTest, PlainTextNamesTheReaderBeforeTheDirection)
@@ -234,13 +235,13 @@ TEST(TrafficLogModelTest, PairsARepliesWithCommandsOfItsOwnLinkOnly)
     const Bytes command{0x00, 0x05, 0x01, 0x00, 0x00, 0x00, 0x06, 0x0D, 0x0A};
     const Bytes reply{0x00, 0x85, 0x01, 0x00, 0x00, 0x00, 0x86, 0x0D, 0x0A};
     const std::vector<PairingStep> steps{
-        {TrafficLogModel::Kind::Sent, 0, command},      // 0: answered by 3
-        {TrafficLogModel::Kind::Received, 1, reply},    // 1: no command on link 1 yet
-        {TrafficLogModel::Kind::Sent, 1, command},      // 2: answered by 4
-        {TrafficLogModel::Kind::Received, 0, reply},    // 3
-        {TrafficLogModel::Kind::Received, 1, reply},    // 4
-        {TrafficLogModel::Kind::Sent, 2, command},      // 5: no reply on link 2
-        {TrafficLogModel::Kind::Received, 0, reply},    // 6: link 0's command already answered
+        {TrafficLogModel::Kind::Sent, 0, command},    // 0: answered by 3
+        {TrafficLogModel::Kind::Received, 1, reply},  // 1: no command on link 1 yet
+        {TrafficLogModel::Kind::Sent, 1, command},    // 2: answered by 4
+        {TrafficLogModel::Kind::Received, 0, reply},  // 3
+        {TrafficLogModel::Kind::Received, 1, reply},  // 4
+        {TrafficLogModel::Kind::Sent, 2, command},    // 5: no reply on link 2
+        {TrafficLogModel::Kind::Received, 0, reply},  // 6: link 0's command already answered
     };
     TrafficLogModel model;
     model.setReaders({kFinale, kArrivo, {QStringLiteral("Partenza"), QColor()}});

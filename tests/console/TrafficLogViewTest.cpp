@@ -388,6 +388,30 @@ TEST_F(TrafficLogViewTest, BackgroundRunsAreFilled)
     EXPECT_TRUE(fuchsia);
 }
 
+// With more than one reader, the frame line draws the reader's name in the reader's colour.
+TEST_F(TrafficLogViewTest, ReaderNameIsDrawnInItsColour)
+{
+    m_view.resize(1000, m_view.height());
+    const QColor orange(255, 128, 0);
+    const auto orangePixels = [&] {
+        const QImage image = render();
+        int count = 0;
+        for (int y = 0; y < TrafficLogView::kRowHeight; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel(image.pixel(x, y));
+                count += pixel.red() > 200 && pixel.green() > 90 && pixel.green() < 170 && pixel.blue() < 60;
+            }
+        }
+        return count;
+    };
+    m_model.appendReceived(0, Passing(1), 1);
+    m_model.flush();
+    m_model.setReaders({{QStringLiteral("Arrivo"), orange}});
+    EXPECT_EQ(orangePixels(), 0) << "one reader is not named";
+    m_model.setReaders({{QStringLiteral("Partenza"), Qt::darkGray}, {QStringLiteral("Arrivo"), orange}});
+    EXPECT_GT(orangePixels(), 10);
+}
+
 // A found transponder ID is light green on green in the line: on the match's yellow it must be
 // drawn dark to be read.
 TEST_F(TrafficLogViewTest, FoundTextIsDarkOnTheMatchColour)

@@ -102,15 +102,15 @@ TEST_P(LinkFilterTest, PassesOnlyTheLinksFramesThatTheRestOfTheFilterPasses)
     EXPECT_EQ(scanned, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Criteria, LinkFilterTest,
-    testing::Values(LinkFilterCase{"EveryLink", {kAll, "", false, std::nullopt}},
-                    LinkFilterCase{"FirstLink", {kAll, "", false, 0}},
-                    LinkFilterCase{"ThirdLinksPassings", {kPassing, "", false, 2}},
-                    LinkFilterCase{"TextOnTheSecondLink", {kAll, "7001", true, 1}},
-                    LinkFilterCase{"HexOnTheFirstLinksReplies", {kReply | kPassing, "0d0a", true, 0}},
-                    LinkFilterCase{"LinkWithNoFrames", {kAll, "", false, 9}}),
-    [](const testing::TestParamInfo<LinkFilterCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Criteria, LinkFilterTest,
+                         testing::Values(LinkFilterCase{"EveryLink", {kAll, "", false, std::nullopt}},
+                                         LinkFilterCase{"FirstLink", {kAll, "", false, 0}},
+                                         LinkFilterCase{"ThirdLinksPassings", {kPassing, "", false, 2}},
+                                         LinkFilterCase{"TextOnTheSecondLink", {kAll, "7001", true, 1}},
+                                         LinkFilterCase{"HexOnTheFirstLinksReplies",
+                                                        {kReply | kPassing, "0d0a", true, 0}},
+                                         LinkFilterCase{"LinkWithNoFrames", {kAll, "", false, 9}}),
+                         [](const testing::TestParamInfo<LinkFilterCase>& info) { return info.param.name; });
 
 TEST(LinkFilterCriteriaTest, ALinkIsAFilterOfItsOwn)
 {
