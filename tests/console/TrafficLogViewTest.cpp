@@ -1,11 +1,13 @@
 #include "console/log/TrafficLogView.h"
 
+#include "console/log/FrameDetailsPane.h"
 #include "console/log/MarkupDelegate.h"
 #include "console/log/TrafficLogModel.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -410,6 +412,22 @@ TEST_F(TrafficLogViewTest, ReaderNameIsDrawnInItsColour)
     EXPECT_EQ(orangePixels(), 0) << "one reader is not named";
     m_model.setReaders({{QStringLiteral("Partenza"), Qt::darkGray}, {QStringLiteral("Arrivo"), orange}});
     EXPECT_GT(orangePixels(), 10);
+}
+
+// The details pane names the frame's reader before its direction, only among several readers.
+TEST_F(TrafficLogViewTest, DetailsNameTheReaderOnlyAmongSeveral)
+{
+    m_model.appendReceived(0, Passing(1), 1);
+    m_model.flush();
+    FrameDetailsPane details(&m_model);
+    const auto summary = [&] {
+        details.showFrame(0);
+        return details.findChild<QLabel*>("frameSummary")->text();
+    };
+    m_model.setReaders({{QStringLiteral("Arrivo"), Qt::blue}});
+    EXPECT_TRUE(summary().startsWith(QStringLiteral("Frame 1  Ricevuto "))) << summary().toStdString();
+    m_model.setReaders({{QStringLiteral("Partenza"), Qt::darkGray}, {QStringLiteral("Arrivo"), Qt::blue}});
+    EXPECT_TRUE(summary().startsWith(QStringLiteral("Frame 1  Arrivo  Ricevuto "))) << summary().toStdString();
 }
 
 // A found transponder ID is light green on green in the line: on the match's yellow it must be
