@@ -91,6 +91,7 @@ FrameDetailsPane::FrameDetailsPane(const TrafficLogModel* log, QWidget* parent)
     connect(m_pairing, &QLabel::linkActivated, this,
             [this](const QString& link) { emit jumpToFrame(link.toULongLong()); });
     connect(m_replyWait, &QTimer::timeout, this, &FrameDetailsPane::showPairing);
+    connect(log, &TrafficLogModel::readersChanged, this, [this] { showFrame(m_frame); });
     showFrame(std::nullopt);
 }
 

@@ -414,16 +414,15 @@ TEST_F(TrafficLogViewTest, ReaderNameIsDrawnInItsColour)
     EXPECT_GT(orangePixels(), 10);
 }
 
-// The details pane names the frame's reader before its direction, only among several readers.
+// The details pane names the frame's reader before its direction, only among several readers,
+// and follows the readers as they change.
 TEST_F(TrafficLogViewTest, DetailsNameTheReaderOnlyAmongSeveral)
 {
     m_model.appendReceived(0, Passing(1), 1);
     m_model.flush();
     FrameDetailsPane details(&m_model);
-    const auto summary = [&] {
-        details.showFrame(0);
-        return details.findChild<QLabel*>("frameSummary")->text();
-    };
+    details.showFrame(0);
+    const auto summary = [&] { return details.findChild<QLabel*>("frameSummary")->text(); };
     m_model.setReaders({{QStringLiteral("Arrivo"), Qt::blue}});
     EXPECT_TRUE(summary().startsWith(QStringLiteral("Frame 1  Ricevuto "))) << summary().toStdString();
     m_model.setReaders({{QStringLiteral("Partenza"), Qt::darkGray}, {QStringLiteral("Arrivo"), Qt::blue}});
