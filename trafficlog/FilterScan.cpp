@@ -25,7 +25,8 @@ std::vector<FilterWorkers::Frame> FilterScan::WorkerFrames(const FrameStore& sto
     frames.reserve(end - first);
     for (std::size_t frame = first; frame < end; ++frame) {
         const auto bytes = store.bytes(frame);
-        frames.push_back({bytes.data(), static_cast<std::uint32_t>(bytes.size()), store.frameClass(frame)});
+        frames.push_back(
+            {bytes.data(), static_cast<std::uint32_t>(bytes.size()), store.frameClass(frame), store.link(frame)});
     }
     return frames;
 }

@@ -77,7 +77,7 @@ void FilterWorkers::work()
         }
         std::uint32_t number = batch->first;
         for (const Frame& frame : batch->frames) {
-            if (filter.passes({frame.bytes, frame.size}, frame.frameClass)) batch->passed.push_back(number);
+            if (filter.passes({frame.bytes, frame.size}, frame.frameClass, frame.link)) batch->passed.push_back(number);
             ++number;
         }
         {

@@ -25,6 +25,7 @@ public:
         const std::uint8_t* bytes;
         std::uint32_t size;
         std::uint8_t frameClass;
+        std::uint16_t link = 0;
     };
     struct Result {
         std::size_t end;                    // the number after the batch's last frame

@@ -6,7 +6,7 @@
 namespace orvek {
 
 std::uint32_t FrameStore::append(std::int64_t msecsSinceEpoch, std::span<const std::uint8_t> frame,
-                                 std::uint8_t frameClass)
+                                 std::uint8_t frameClass, std::uint16_t link)
 {
     const std::size_t length = std::min(frame.size(), kLargestFrame);
     std::size_t offset = m_byteEnd & (kByteChunkSize - 1);
@@ -18,7 +18,8 @@ std::uint32_t FrameStore::append(std::int64_t msecsSinceEpoch, std::span<const s
     const std::size_t chunk = m_byteEnd >> kByteChunkBits;
     if (chunk == m_byteChunks.size()) m_byteChunks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kByteChunkSize));
     if (length > 0) std::memcpy(m_byteChunks[chunk].get() + offset, frame.data(), length);
-    const std::uint64_t place = std::uint64_t{m_byteEnd} << kPositionShift | length;
+    const std::uint64_t place =
+        std::uint64_t{m_byteEnd} << kPositionShift | std::uint64_t{std::min(link, kLastLink)} << kLinkShift | length;
     m_byteEnd += length;
     m_records.push_back({msecsSinceEpoch, place});
     m_classes.push_back(frameClass);

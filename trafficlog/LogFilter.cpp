@@ -48,13 +48,13 @@ LogFilter::LogFilter(LogFilterCriteria criteria) : m_criteria(std::move(criteria
 bool LogFilter::passes(const FrameStore& store, std::size_t frame)
 {
     const std::uint8_t frameClass = store.frameClass(frame);
-    if ((frameClass & m_criteria.classes) == 0) return false;
+    if (!passesWithoutText(frameClass, m_criteria.link ? store.link(frame) : 0)) return false;
     return !searchesText() || matchesText(store.bytes(frame), frameClass);
 }
 
-bool LogFilter::passes(std::span<const std::uint8_t> frame, std::uint8_t frameClass)
+bool LogFilter::passes(std::span<const std::uint8_t> frame, std::uint8_t frameClass, std::uint16_t link)
 {
-    if ((frameClass & m_criteria.classes) == 0) return false;
+    if (!passesWithoutText(frameClass, link)) return false;
     return !searchesText() || matchesText(frame, frameClass);
 }
 

@@ -5,20 +5,22 @@
 #include "trafficlog/FrameStore.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace orvek {
 
-// What the log shows: frames of the chosen classes and, with onlyMatches, only those whose
-// text holds the search text.
+// What the log shows: frames of the chosen classes, from the chosen link or from every one,
+// and, with onlyMatches, only those whose text holds the search text.
 struct LogFilterCriteria {
     std::uint8_t classes = frame_class::kAll;
     std::string text;  // UTF-8; empty: no search
     bool onlyMatches = false;
+    std::optional<std::uint16_t> link = std::nullopt;  // nullopt: every link
 
-    bool showsEverything() const { return classes == frame_class::kAll && (!onlyMatches || text.empty()); }
+    bool showsEverything() const { return classes == frame_class::kAll && !link && (!onlyMatches || text.empty()); }
     friend bool operator==(const LogFilterCriteria&, const LogFilterCriteria&) = default;
 };
 
@@ -30,12 +32,16 @@ public:
     explicit LogFilter(LogFilterCriteria criteria = {});
 
     const LogFilterCriteria& criteria() const { return m_criteria; }
-    // Reads the frame's bytes only when its class passes and there is text to match.
+    // Reads the frame's bytes only when its class and link pass and there is text to match.
     bool passes(const FrameStore& store, std::size_t frame);
-    bool passes(std::span<const std::uint8_t> frame, std::uint8_t frameClass);
+    bool passes(std::span<const std::uint8_t> frame, std::uint8_t frameClass, std::uint16_t link = 0);
     bool matchesText(std::span<const std::uint8_t> frame, std::uint8_t frameClass);
 
 private:
+    bool passesWithoutText(std::uint8_t frameClass, std::uint16_t link) const
+    {
+        return (frameClass & m_criteria.classes) != 0 && (!m_criteria.link || link == *m_criteria.link);
+    }
     bool searchesText() const { return m_criteria.onlyMatches && !m_needle.empty(); }
 
     LogFilterCriteria m_criteria;

@@ -6,11 +6,13 @@
 #include "console/log/TrafficLogView.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QShortcut>
 #include <QTimer>
@@ -106,7 +108,15 @@ FindBar::FindBar(TrafficLogModel* log, TrafficLogView* view, MarkupDelegate* del
         connect(action, &QAction::toggled, this, &FindBar::applyFilter);
         m_kinds.append(action);
     }
-    connect(all, &QAction::triggered, this, [this] { showOnly(frame_class::kAll); });
+    m_readersSeparator = m_showMenu->addSeparator();
+    m_readers = new QActionGroup(this);
+    m_readers->setExclusive(true);
+    connect(m_readers, &QActionGroup::triggered, this, &FindBar::applyFilter);
+    readersChanged();
+    connect(all, &QAction::triggered, this, [this] {
+        chooseAllReaders();
+        showOnly(frame_class::kAll);
+    });
     connect(replies, &QAction::triggered, this, [this] { showOnly(frame_class::kReply); });
 
     auto* label = new QLabel("Cerca:", this);
@@ -165,6 +175,7 @@ FindBar::FindBar(TrafficLogModel* log, TrafficLogView* view, MarkupDelegate* del
     // A match the log's filter has not shown yet is selected once it has.
     connect(log, &TrafficLogModel::countsChanged, this, &FindBar::answerFind);
     connect(log, &TrafficLogModel::countsChanged, this, &FindBar::updateCount);
+    connect(log, &TrafficLogModel::readersChanged, this, &FindBar::readersChanged);
     connect(log, &TrafficLogModel::filterProgress, this, [this](std::size_t tested, std::size_t total) {
         m_progress->setVisible(tested < total);
         m_progress->setValue(total == 0 ? 100 : static_cast<int>(tested * 100 / total));
@@ -247,8 +258,54 @@ void FindBar::showOnly(std::uint8_t classes)
     applyFilter();
 }
 
+void FindBar::readersChanged()
+{
+    const std::optional<std::uint16_t> chosen = chosenLink();
+    qDeleteAll(m_readers->actions());
+    const std::vector<ReaderLabel>& readers = m_log->readers();
+    const bool choice = readers.size() > 1;
+    m_readersSeparator->setVisible(choice);
+    if (choice) {
+        addReaderAction(QStringLiteral("Tutti i lettori"), QStringLiteral("showAllReaders"), -1);
+        for (std::size_t link = 0; link < readers.size(); ++link)
+            addReaderAction(readers[link].name, QStringLiteral("showReader%1").arg(link), static_cast<int>(link));
+    }
+    const bool stillListed = chosen && *chosen < readers.size();
+    if (choice) m_readers->actions().at(stillListed ? *chosen + 1 : 0)->setChecked(true);
+    // A reader no longer listed gives way to every reader.
+    if (chosen && !(choice && stillListed)) applyFilter();
+}
+
+void FindBar::addReaderAction(const QString& text, const QString& name, int link)
+{
+    QString menuText = text;
+    QAction* action = m_showMenu->addAction(menuText.replace(u'&', QStringLiteral("&&")));
+    action->setObjectName(name);
+    action->setCheckable(true);
+    action->setData(link);
+    if (link >= 0 && m_log->readers()[static_cast<std::size_t>(link)].colour.isValid()) {
+        QPixmap swatch(12, 12);
+        swatch.fill(m_log->readers()[static_cast<std::size_t>(link)].colour);
+        action->setIcon(QIcon(swatch));
+    }
+    m_readers->addAction(action);
+}
+
+void FindBar::chooseAllReaders()
+{
+    if (!m_readers->actions().isEmpty()) m_readers->actions().first()->setChecked(true);
+}
+
+std::optional<std::uint16_t> FindBar::chosenLink() const
+{
+    const QAction* checked = m_readers->checkedAction();
+    if (!checked || checked->data().toInt() < 0) return std::nullopt;
+    return static_cast<std::uint16_t>(checked->data().toInt());
+}
+
 void FindBar::showAllFrames()
 {
+    chooseAllReaders();
     {
         const QSignalBlocker blocker(m_onlyMatches);
         m_onlyMatches->setChecked(false);
@@ -259,7 +316,7 @@ void FindBar::showAllFrames()
 
 void FindBar::applyFilter()
 {
-    m_log->setFilter({chosenClasses(), m_text->text().toStdString(), m_onlyMatches->isChecked()});
+    m_log->setFilter({chosenClasses(), m_text->text().toStdString(), m_onlyMatches->isChecked(), chosenLink()});
     updateCount();
     searchCriteriaChanged();
 }
@@ -267,7 +324,7 @@ void FindBar::applyFilter()
 void FindBar::searchCriteriaChanged()
 {
     m_pendingFind.reset();
-    m_search->setCriteria(chosenClasses(), isHidden() ? std::string() : m_text->text().toStdString());
+    m_search->setCriteria(chosenClasses(), isHidden() ? std::string() : m_text->text().toStdString(), chosenLink());
     updateMatches();
 }
 

@@ -9,9 +9,11 @@
 #include <QList>
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
 
 class QAction;
+class QActionGroup;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -33,8 +35,10 @@ class TrafficLogView;
 // Shift+F3 go to the next and previous match, going round the log's end, without waiting for
 // the answer; "Solo corrispondenze" shows only matching frames. Escape, in the bar or in the
 // log, closes it and takes the highlights away. Its actions
-// also choose which kinds of frame the log shows. The actions live here and the window puts
-// them in its menu; "N di M frame" and the filter's progress go where the window puts them.
+// also choose which kinds of frame the log shows and, with more than one reader, whose frames;
+// the search keeps to the same kinds and reader, so F3 never lands on a frame the operator
+// chose not to see. The actions live here and the window puts them in its menu; "N di M
+// frame" and the filter's progress go where the window puts them.
 class FindBar : public QWidget {
     Q_OBJECT
 public:
@@ -44,7 +48,8 @@ public:
     QAction* findNextAction() const { return m_findNext; }
     QAction* findPreviousAction() const { return m_findPrevious; }
     QAction* onlyMatchesAction() const { return m_onlyMatches; }
-    // "Tutti i frame", "Solo risposte", then one checkable action per kind of frame.
+    // "Tutti i frame", "Solo risposte", then one checkable action per kind of frame; with more
+    // than one reader, "Tutti i lettori" and one action per reader, of which one is chosen.
     QMenu* showMenu() const { return m_showMenu; }
 
     // "N di M frame" and the progress of a filter that is testing older frames.
@@ -52,7 +57,7 @@ public:
     QProgressBar* progress() const { return m_progress; }
 
     void setSearchText(const QString& text);
-    // Every kind ticked and "Solo corrispondenze" off.
+    // Every kind ticked, every reader and "Solo corrispondenze" off.
     void showAllFrames();
     // Selects the next (or previous) matching frame after the current one as soon as the frames
     // up to it are searched; a new request or new text drops one still waiting.
@@ -82,6 +87,10 @@ private:
     void showOnly(std::uint8_t classes);
     void updateCount();
     std::uint8_t chosenClasses() const;
+    void readersChanged();
+    void addReaderAction(const QString& text, const QString& name, int link);
+    void chooseAllReaders();
+    std::optional<std::uint16_t> chosenLink() const;
 
     TrafficLogModel* m_log;
     TrafficLogView* m_view;
@@ -102,6 +111,8 @@ private:
     QAction* m_onlyMatches;
     QMenu* m_showMenu;
     QList<QAction*> m_kinds;  // bit order of frame_class
+    QAction* m_readersSeparator;
+    QActionGroup* m_readers;  // "Tutti i lettori" (data -1), then each reader (data: its link)
 };
 
 }  // namespace orvek

@@ -2,10 +2,10 @@
 
 namespace orvek {
 
-void FrameBatch::append(const StoredFrame& frame)
+void FrameBatch::append(const StoredFrame& frame, std::uint16_t readerLink)
 {
     m_bytes.insert(m_bytes.end(), frame.bytes.begin(), frame.bytes.end());
-    m_records.push_back({frame.timeMs, m_bytes.size(), frame.direction, frame.link});
+    m_records.push_back({frame.timeMs, m_bytes.size(), frame.direction, frame.link, readerLink});
 }
 
 void FrameBatch::clear()

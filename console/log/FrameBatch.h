@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace orvek {
@@ -12,7 +13,8 @@ namespace orvek {
 // and one buffer for every frame's bytes, so that a batch of thousands is a few allocations.
 class FrameBatch {
 public:
-    void append(const StoredFrame& frame);
+    // readerLink: the frame's reader among the window's (see TrafficLogModel::setReaders).
+    void append(const StoredFrame& frame, std::uint16_t readerLink = 0);
     void clear();
 
     std::size_t size() const { return m_records.size(); }
@@ -20,14 +22,19 @@ public:
     // What the batch holds on the heap for its frames.
     std::size_t memoryBytes() const { return m_bytes.size() + m_records.size() * sizeof(Record); }
 
-    // The frame's bytes stay valid until the batch changes.
+    // visit(frame) or visit(frame, readerLink); the frame's bytes stay valid until the batch
+    // changes.
     template <typename Visit>
     void forEach(Visit&& visit) const
     {
         std::size_t begin = 0;
         for (const Record& record : m_records) {
-            visit(StoredFrame{
-                record.timeMs, record.direction, record.link, {m_bytes.data() + begin, record.end - begin}});
+            const StoredFrame frame{
+                record.timeMs, record.direction, record.link, {m_bytes.data() + begin, record.end - begin}};
+            if constexpr (std::is_invocable_v<Visit, const StoredFrame&, std::uint16_t>)
+                visit(frame, record.readerLink);
+            else
+                visit(frame);
             begin = record.end;
         }
     }
@@ -38,6 +45,7 @@ private:
         std::size_t end;  // in m_bytes
         Direction direction;
         LinkKind link;
+        std::uint16_t readerLink;
     };
 
     std::vector<Record> m_records;

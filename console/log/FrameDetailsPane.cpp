@@ -91,6 +91,7 @@ FrameDetailsPane::FrameDetailsPane(const TrafficLogModel* log, QWidget* parent)
     connect(m_pairing, &QLabel::linkActivated, this,
             [this](const QString& link) { emit jumpToFrame(link.toULongLong()); });
     connect(m_replyWait, &QTimer::timeout, this, &FrameDetailsPane::showPairing);
+    connect(log, &TrafficLogModel::readersChanged, this, [this] { showFrame(m_frame); });
     showFrame(std::nullopt);
 }
 
@@ -108,9 +109,11 @@ void FrameDetailsPane::showFrame(std::optional<std::size_t> frame)
     const std::span<const std::uint8_t> bytes = m_log->frameBytes(*frame);
     const TrafficLogModel::Kind kind = m_log->frameKind(*frame);
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(m_log->frameMsecs(*frame));
-    m_summary->setText(QStringLiteral("Frame %1  %2 %3  %4 byte")
+    // With more than one reader, the reader's name comes before the direction, as in the log.
+    const QString reader = m_log->namesReaders() ? m_log->reader(*frame).name + QStringLiteral("  ") : QString();
+    m_summary->setText(QStringLiteral("Frame %1  %2%3 %4  %5 byte")
                            .arg(*frame + 1)
-                           .arg(KindText(kind), when.toString(QStringLiteral("hh:mm:ss.zzz")))
+                           .arg(reader, KindText(kind), when.toString(QStringLiteral("hh:mm:ss.zzz")))
                            .arg(bytes.size()));
     if (bytes.size() >= 3) {
         const auto layout =

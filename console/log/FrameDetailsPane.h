@@ -13,9 +13,10 @@ namespace orvek {
 
 class TrafficLogModel;
 
-// "Dettagli": the selected frame's fields (offset, size, name, bytes, value) from the field
-// layouts of its code, its bytes with the chosen field marked, and for a command or a reply
-// the frame paired with it, the round trip in milliseconds and a link to jump there.
+// "Dettagli": the selected frame's reader (when more than one is watched), its fields (offset,
+// size, name, bytes, value) from the field layouts of its code, its bytes with the chosen field
+// marked, and for a command or a reply the frame paired with it, the round trip in
+// milliseconds and a link to jump there.
 class FrameDetailsPane : public QWidget {
     Q_OBJECT
 public:

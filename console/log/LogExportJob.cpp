@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <string_view>
 
 namespace orvek {
 
@@ -42,6 +43,55 @@ QString CannotWriteText(const QString& path)
     return QString("Impossibile scrivere il file %1: %2.").arg(QDir::toNativeSeparators(path), reason);
 }
 
+// Every link's reader name, one line each, when the log names readers.
+std::vector<std::string> ReaderNames(const TrafficLogModel& log)
+{
+    std::vector<std::string> names;
+    if (!log.namesReaders()) return names;
+    for (std::size_t link = 0; link <= FrameStore::kLastLink; ++link) {
+        QString name = log.readerOfLink(static_cast<std::uint16_t>(link)).name;
+        name.replace(u'\r', u' ').replace(u'\n', u' ');
+        names.push_back(name.toStdString());
+    }
+    return names;
+}
+
+void AppendCsvField(std::string& out, std::string_view field)
+{
+    out += '"';
+    for (const char c : field) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+// The CSV header with a "reader" column after "time".
+std::string HeaderNamingReaders(ExportFormat format)
+{
+    std::string header = ExportHeader(format);
+    if (format == ExportFormat::Csv) header.insert(header.find("\"direction\""), "\"reader\";");
+    return header;
+}
+
+// The frame as AppendExport writes it, with the reader's name after the time, where the log
+// shows it: the word after the time stamp in text, the column after "time" in CSV.
+void AppendExportNamingReader(ExportFormat format, const StoredFrame& frame, std::string_view reader, std::string& out)
+{
+    const std::size_t start = out.size();
+    AppendExport(format, frame, out);
+    const std::size_t timeSize = IsoLocalTime(frame.timeMs).size();
+    std::string name;
+    if (format == ExportFormat::Text) {
+        name = std::string(reader) + ' ';
+        out.insert(start + timeSize + 1, name);  // after "time "
+    } else {
+        AppendCsvField(name, reader);
+        name += ';';
+        out.insert(start + timeSize + 3, name);  // after "\"time\";"
+    }
+}
+
 }  // namespace
 
 LogExportJob::LogExportJob(const TrafficLogModel& log, const QString& path, ExportFormat format, QObject* parent)
@@ -49,6 +99,7 @@ LogExportJob::LogExportJob(const TrafficLogModel& log, const QString& path, Expo
       m_log(log),
       m_path(path),
       m_format(format),
+      m_readerNames(ReaderNames(log)),
       m_total(log.frameCount()),
       m_copyTimer(new QTimer(this))
 {
@@ -94,7 +145,7 @@ void LogExportJob::copySlice()
         lock.unlock();
         FrameBatch batch;
         const std::size_t end = std::min(m_total, m_copied + kFramesPerBatch);
-        for (; m_copied < end; ++m_copied) batch.append(m_log.storedFrame(m_copied));
+        for (; m_copied < end; ++m_copied) batch.append(m_log.storedFrame(m_copied), m_log.frameLink(m_copied));
         lock.lock();
         m_batches.push_back(std::move(batch));
         m_batchGiven.notify_one();
@@ -125,7 +176,7 @@ void LogExportJob::writeFile()
             this, [this, error] { writerDone(false, error); }, Qt::QueuedConnection);
         return;
     }
-    std::string text = ExportHeader(m_format);
+    std::string text = m_readerNames.empty() ? ExportHeader(m_format) : HeaderNamingReaders(m_format);
     bool written = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
     while (written) {
         FrameBatch batch;
@@ -138,7 +189,12 @@ void LogExportJob::writeFile()
             m_batches.pop_front();
         }
         text.clear();
-        batch.forEach([&](const StoredFrame& frame) { AppendExport(m_format, frame, text); });
+        batch.forEach([&](const StoredFrame& frame, std::uint16_t link) {
+            if (m_readerNames.empty())
+                AppendExport(m_format, frame, text);
+            else
+                AppendExportNamingReader(m_format, frame, m_readerNames[link], text);
+        });
         written = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
         m_written += batch.size();
         QMetaObject::invokeMethod(

@@ -12,7 +12,9 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 class QTimer;
 
@@ -23,7 +25,8 @@ class TrafficLogModel;
 // Writes the log's frames, as they are when it starts, to a file. The window's thread copies
 // them out a slice at a time while a thread of the job's own turns them into text and writes
 // it, so that the window keeps reading the reader through a long export. Nothing is left at
-// path unless every frame was written.
+// path unless every frame was written. With more than one reader, each frame names its reader
+// after its time, as the log does.
 class LogExportJob : public QObject {
     Q_OBJECT
 public:
@@ -57,6 +60,7 @@ private:
     const TrafficLogModel& m_log;
     const QString m_path;
     const ExportFormat m_format;
+    const std::vector<std::string> m_readerNames;  // by link; empty: no frame names its reader
     const std::size_t m_total;
     std::size_t m_copied = 0;
     QTimer* m_copyTimer;

@@ -28,9 +28,9 @@ LogSearch::LogSearch(const TrafficLogModel* log, QObject* parent) : QObject(pare
 
 LogSearch::~LogSearch() = default;
 
-void LogSearch::setCriteria(std::uint8_t classes, const std::string& text)
+void LogSearch::setCriteria(std::uint8_t classes, const std::string& text, std::optional<std::uint16_t> link)
 {
-    const LogFilterCriteria criteria{classes, text, true};
+    const LogFilterCriteria criteria{classes, text, true, link};
     if (criteria == m_matches.criteria()) return;
     m_matches = SearchMatches(criteria);
     restart();

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace orvek {
@@ -23,8 +24,9 @@ public:
     explicit LogSearch(const TrafficLogModel* log, QObject* parent = nullptr);
     ~LogSearch() override;
 
-    // Frames of the classes with the text (empty: no search) are matches; starts again.
-    void setCriteria(std::uint8_t classes, const std::string& text);
+    // Frames of the classes, from link (nullopt: any), with the text (empty: no search) are
+    // matches; starts again.
+    void setCriteria(std::uint8_t classes, const std::string& text, std::optional<std::uint16_t> link = std::nullopt);
     bool active() const { return !m_matches.criteria().text.empty(); }
 
     std::size_t matchCount() const { return m_matches.count(); }

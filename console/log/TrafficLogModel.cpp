@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 
 namespace orvek {
 
@@ -27,6 +28,18 @@ std::uint32_t SumOf(std::span<const std::uint8_t> frame)
     return frame.size() > 7 ? FrameSum(frame, 1, frame.size() - 7) : 0;
 }
 
+// The reader's name in bold and in its colour, then the blank before the frame's direction. A
+// '<' in the name could open a tag: it shows as '‹'.
+std::string ReaderRun(const ReaderLabel& reader)
+{
+    QString name = reader.name;
+    name.replace(u'<', u'‹');
+    const QString run = reader.colour.isValid()
+                            ? QStringLiteral("<FONT color=\"%1\"><B>%2</B></FONT> ").arg(reader.colour.name(), name)
+                            : QStringLiteral("<B>%1</B> ").arg(name);
+    return run.toStdString();
+}
+
 }  // namespace
 
 TrafficLogModel::TrafficLogModel(QObject* parent)
@@ -36,14 +49,31 @@ TrafficLogModel::TrafficLogModel(QObject* parent)
 
 TrafficLogModel::~TrafficLogModel() = default;
 
-void TrafficLogModel::appendSent(std::int64_t msecsSinceEpoch, std::span<const std::uint8_t> frame, bool taken)
+void TrafficLogModel::appendSent(std::int64_t msecsSinceEpoch, std::span<const std::uint8_t> frame, bool taken,
+                                 std::uint16_t link)
 {
-    append(msecsSinceEpoch, frame, taken ? FrameDirection::Sent : FrameDirection::NotSent);
+    append(msecsSinceEpoch, frame, taken ? FrameDirection::Sent : FrameDirection::NotSent, link);
 }
 
-void TrafficLogModel::appendReceived(std::int64_t msecsSinceEpoch, const ReceivedFrame& frame)
+void TrafficLogModel::appendReceived(std::int64_t msecsSinceEpoch, const ReceivedFrame& frame, std::uint16_t link)
 {
-    append(msecsSinceEpoch, frame.bytes, FrameDirection::Received);
+    append(msecsSinceEpoch, frame.bytes, FrameDirection::Received, link);
+}
+
+void TrafficLogModel::setReaders(std::vector<ReaderLabel> readers)
+{
+    if (readers == m_readers) return;
+    m_readers = std::move(readers);
+    m_readerRuns.clear();
+    for (const ReaderLabel& reader : m_readers) m_readerRuns.push_back(ReaderRun(reader));
+    if (m_insertedRows > 0) emit dataChanged(index(0), index(m_insertedRows - 1), {Qt::DisplayRole, PlainTextRole});
+    emit readersChanged();
+}
+
+ReaderLabel TrafficLogModel::readerOfLink(std::uint16_t link) const
+{
+    if (link < m_readers.size()) return m_readers[link];
+    return {QStringLiteral("Lettore %1").arg(link + 1), QColor()};
 }
 
 void TrafficLogModel::setLink(LinkKind link)
@@ -60,7 +90,7 @@ void TrafficLogModel::appendStored(const StoredFrame& frame)
     static constexpr FrameDirection kDirections[] = {FrameDirection::Received, FrameDirection::Sent,
                                                      FrameDirection::NotSent};
     setLink(frame.link);
-    append(frame.timeMs, frame.bytes, kDirections[static_cast<std::size_t>(frame.direction)]);
+    append(frame.timeMs, frame.bytes, kDirections[static_cast<std::size_t>(frame.direction)], 0);
 }
 
 StoredFrame TrafficLogModel::storedFrame(std::size_t frame) const
@@ -73,11 +103,14 @@ StoredFrame TrafficLogModel::storedFrame(std::size_t frame) const
 }
 
 void TrafficLogModel::append(std::int64_t msecsSinceEpoch, std::span<const std::uint8_t> frame,
-                             FrameDirection direction)
+                             FrameDirection direction, std::uint16_t link)
 {
-    const std::uint32_t number = m_store.append(msecsSinceEpoch, frame, ClassifyFrame(direction, frame));
-    if (direction == FrameDirection::Sent && frame.size() > 1) m_pairing.AddSent(number, msecsSinceEpoch, frame[1]);
-    if (direction == FrameDirection::Received) m_pairing.AddReceived(number, msecsSinceEpoch, frame);
+    const std::uint32_t number = m_store.append(msecsSinceEpoch, frame, ClassifyFrame(direction, frame), link);
+    const std::uint16_t storedLink = m_store.link(number);
+    if (storedLink >= m_pairings.size()) m_pairings.resize(storedLink + 1u);
+    FramePairing& pairing = m_pairings[storedLink];
+    if (direction == FrameDirection::Sent && frame.size() > 1) pairing.AddSent(number, msecsSinceEpoch, frame[1]);
+    if (direction == FrameDirection::Received) pairing.AddReceived(number, msecsSinceEpoch, frame);
     if (m_scan.tested() == number)
         m_scan.testHere(m_store, m_store.size(), [this](std::uint32_t shown) { show(shown); });
     if (!m_flushQueued) {
@@ -115,7 +148,7 @@ void TrafficLogModel::clear()
     beginResetModel();
     m_scan.restart();  // its workers stop before the bytes they read go
     m_store.clear();
-    m_pairing.Clear();
+    m_pairings.clear();
     m_shown.clear();
     // The link stays what it is for the frames still to come.
     if (!m_linkRuns.empty()) m_linkRuns = {{0, m_linkRuns.back().second}};
@@ -208,6 +241,13 @@ TrafficLogModel::Kind TrafficLogModel::frameKind(std::size_t frame) const
     return Kind::Received;
 }
 
+FramePairing::Pairing TrafficLogModel::pairing(std::size_t frame, std::int64_t nowMsecs) const
+{
+    const std::uint16_t link = m_store.link(frame);
+    if (link >= m_pairings.size()) return {};
+    return m_pairings[link].Find(static_cast<std::uint32_t>(frame), nowMsecs);
+}
+
 std::size_t TrafficLogModel::frameOfRow(int row) const { return m_shown.frameAt(m_shown.positionOfRow(row)); }
 
 int TrafficLogModel::firstRowOfFrame(std::size_t frame) const
@@ -268,19 +308,37 @@ std::string TrafficLogModel::timeStamp(std::int64_t msecsSinceEpoch) const
 
 std::string TrafficLogModel::lineText(std::size_t frame, int level) const
 {
+    if (level == 0) return frameLine(frame);
+    const std::span<const std::uint8_t> bytes = m_store.bytes(frame);
+    return DecodedChildLine(DecodeFrame(bytes).line, SumOf(bytes), ChecksumField(bytes));
+}
+
+std::string TrafficLogModel::frameLine(std::size_t frame) const
+{
     const std::span<const std::uint8_t> bytes = m_store.bytes(frame);
     const std::uint32_t sum = SumOf(bytes);
+    const std::string time = timeStamp(m_store.msecs(frame));
+    std::string line;
     switch (frameKind(frame)) {
         case Kind::Sent:
-            return SentFrameLine(timeStamp(m_store.msecs(frame)), bytes, sum);
+            line = SentFrameLine(time, bytes, sum);
+            break;
         case Kind::NotSent:
-            return NotSentFrameLine(timeStamp(m_store.msecs(frame)), bytes, sum);
+            line = NotSentFrameLine(time, bytes, sum);
+            break;
         case Kind::Received:
+            line = ReceivedFrameLine(time, bytes, sum, ChecksumField(bytes));
             break;
     }
-    const std::uint32_t checksumField = ChecksumField(bytes);
-    if (level == 0) return ReceivedFrameLine(timeStamp(m_store.msecs(frame)), bytes, sum, checksumField);
-    return DecodedChildLine(DecodeFrame(bytes).line, sum, checksumField);
+    if (!namesReaders()) return line;
+    // The name goes between the time stamp's run and the direction's.
+    static constexpr std::string_view kAfterTimeStamp = "</B></FONT> ";
+    const std::size_t at = line.find(kAfterTimeStamp);
+    if (at == std::string::npos) return line;
+    const std::uint16_t link = m_store.link(frame);
+    line.insert(at + kAfterTimeStamp.size(),
+                link < m_readerRuns.size() ? m_readerRuns[link] : ReaderRun(reader(frame)));
+    return line;
 }
 
 }  // namespace orvek

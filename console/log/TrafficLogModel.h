@@ -8,6 +8,7 @@
 #include "trafficlog/FrameStore.h"
 
 #include <QAbstractListModel>
+#include <QColor>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QString>
@@ -17,8 +18,18 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace orvek {
+
+// A reader as the log names it: its frames carry its place in the window's list of readers
+// (their link).
+struct ReaderLabel {
+    QString name;
+    QColor colour;
+
+    friend bool operator==(const ReaderLabel&, const ReaderLabel&) = default;
+};
 
 // The traffic log as a flat list of lines: one frame line per frame sent or received, and
 // under each received frame its decoded line (LevelRole 1). Keeps compact records (bytes,
@@ -26,7 +37,8 @@ namespace orvek {
 // lines are queued and inserted at the next event-loop turn, or, while they keep coming, at
 // most every kInsertInterval: at a serial line's rate one insertion (and one repaint) serves
 // many frames. A received frame's decoded line can be collapsed away (one bit per frame);
-// lines arrive expanded.
+// lines arrive expanded. With more than one reader, each frame line names the frame's reader in
+// the reader's colour after the time stamp; with one, the lines do not name it.
 //
 // Rows map to frames through one index, m_shown: the frames shown in frame order, each with
 // its one or two rows. A filter shows only some frames, each with both its lines; with none,
@@ -54,9 +66,20 @@ public:
     explicit TrafficLogModel(QObject* parent = nullptr);
     ~TrafficLogModel() override;
 
-    // msecsSinceEpoch: when the frame was sent or received; shown in local time.
-    void appendSent(std::int64_t msecsSinceEpoch, std::span<const std::uint8_t> frame, bool taken);
-    void appendReceived(std::int64_t msecsSinceEpoch, const ReceivedFrame& frame);
+    // msecsSinceEpoch: when the frame was sent or received; shown in local time. link: the
+    // reader's place in the list given to setReaders.
+    void appendSent(std::int64_t msecsSinceEpoch, std::span<const std::uint8_t> frame, bool taken,
+                    std::uint16_t link = 0);
+    void appendReceived(std::int64_t msecsSinceEpoch, const ReceivedFrame& frame, std::uint16_t link = 0);
+
+    // The readers whose frames are logged, in link order; every line is made again.
+    void setReaders(std::vector<ReaderLabel> readers);
+    const std::vector<ReaderLabel>& readers() const { return m_readers; }
+    // Whether lines, details and exports name each frame's reader: more than one is watched.
+    bool namesReaders() const { return m_readers.size() > 1; }
+    // The reader of a link, named "Lettore N" when the list has no entry for it.
+    ReaderLabel readerOfLink(std::uint16_t link) const;
+    ReaderLabel reader(std::size_t frame) const { return readerOfLink(m_store.link(frame)); }
 
     // The link of the frames logged from now on (a few entries per log, nothing per frame).
     void setLink(LinkKind link);
@@ -102,11 +125,10 @@ public:
     std::span<const std::uint8_t> frameBytes(std::size_t frame) const { return m_store.bytes(frame); }
     std::int64_t frameMsecs(std::size_t frame) const { return m_store.msecs(frame); }
     std::uint8_t frameClass(std::size_t frame) const { return m_store.frameClass(frame); }
+    std::uint16_t frameLink(std::size_t frame) const { return m_store.link(frame); }
     Kind frameKind(std::size_t frame) const;
-    FramePairing::Pairing pairing(std::size_t frame, std::int64_t nowMsecs) const
-    {
-        return m_pairing.Find(static_cast<std::uint32_t>(frame), nowMsecs);
-    }
+    // A reply pairs with a command of its own link only.
+    FramePairing::Pairing pairing(std::size_t frame, std::int64_t nowMsecs) const;
     // Heap held by the records, bytes and the index.
     std::size_t memoryBytes() const;
 
@@ -118,9 +140,12 @@ signals:
     void filterProgress(std::size_t tested, std::size_t total);
     // The frame and shown counts changed.
     void countsChanged();
+    // setReaders gave other readers.
+    void readersChanged();
 
 private:
-    void append(std::int64_t msecsSinceEpoch, std::span<const std::uint8_t> frame, FrameDirection direction);
+    void append(std::int64_t msecsSinceEpoch, std::span<const std::uint8_t> frame, FrameDirection direction,
+                std::uint16_t link);
     void filterSlice();
     // Adds a frame that passed the filter to the index.
     void show(std::uint32_t frame) { m_shown.append(frame, rowsOf(frame)); }
@@ -130,11 +155,14 @@ private:
     }
     std::string timeStamp(std::int64_t msecsSinceEpoch) const;
     std::string lineText(std::size_t frame, int level) const;
+    std::string frameLine(std::size_t frame) const;
 
     FrameStore m_store;
     // (first frame, link), in frame order; the last one holds for frames still to come.
     std::vector<std::pair<std::size_t, LinkKind>> m_linkRuns;
-    FramePairing m_pairing;
+    std::vector<FramePairing> m_pairings;  // by link, as far as the last link logged
+    std::vector<ReaderLabel> m_readers;
+    std::vector<std::string> m_readerRuns;  // by link: the reader's name as a frame line shows it
     FilterScan m_scan;
     FrameIndex m_shown;
     int m_insertedRows = 0;

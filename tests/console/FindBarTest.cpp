@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -99,6 +100,52 @@ TEST_F(FindBarTest, FindNextGoesRoundTheEndAndSaysWhenNothingMatches)
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_bar->noticeText() == QString("non trovato"); }, kWaitMs));
     EXPECT_EQ(currentFrame(), 10u);
     EXPECT_EQ(m_bar->matchText(), QString("0 corrispondenze"));
+}
+
+// The reader choice is offered only with more than one reader. Choosing one filters the log to
+// its frames and keeps F3 to them; "Tutti i frame" brings every reader back, and so does a
+// chosen reader leaving the list.
+TEST_F(FindBarTest, ReaderChoiceFiltersTheLogAndKeepsFindToThatReader)
+{
+    // Frames 0 to 3 from the first reader, 4 to 9 from the second; 123456 at 2, 5 and 8.
+    for (std::size_t i = 0; i < 10; ++i) {
+        const bool match = i == 2 || i == 5 || i == 8;
+        m_log.appendReceived(static_cast<std::int64_t>(i), Passing(match ? 123456 : 7), i < 4 ? 0 : 1);
+    }
+    m_log.flush();
+    const auto action = [this](const char* name) { return m_bar->showMenu()->findChild<QAction*>(name); };
+    EXPECT_EQ(action("showAllReaders"), nullptr);
+    m_log.setReaders({{"Finale", QColor(Qt::red)}});
+    EXPECT_EQ(action("showAllReaders"), nullptr);
+    m_log.setReaders({{"Finale", QColor(Qt::red)}, {"Arrivo", QColor(Qt::blue)}});
+    ASSERT_NE(action("showAllReaders"), nullptr);
+    EXPECT_TRUE(action("showAllReaders")->isChecked());
+    ASSERT_NE(action("showReader1"), nullptr);
+    EXPECT_EQ(action("showReader1")->text(), QString("Arrivo"));
+
+    action("showReader1")->trigger();
+    EXPECT_EQ(m_log.filter().link, std::optional<std::uint16_t>(1));
+    m_log.finishFiltering();
+    EXPECT_EQ(m_log.shownFrameCount(), 6u);
+
+    m_bar->findAction()->trigger();
+    m_bar->setSearchText("123456");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_bar->matchText() == QString("2 corrispondenze"); }, kWaitMs));
+    for (const std::size_t frame : {5u, 8u, 5u}) {
+        m_bar->findNextAction()->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return currentFrame() == frame; }, kWaitMs)) << frame;
+    }
+
+    m_bar->showMenu()->findChild<QAction*>("showAll")->trigger();
+    EXPECT_EQ(m_log.filter().link, std::nullopt);
+    EXPECT_TRUE(action("showAllReaders")->isChecked());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_bar->matchText() == QString("3 corrispondenze"); }, kWaitMs));
+
+    action("showReader1")->trigger();
+    EXPECT_EQ(m_log.filter().link, std::optional<std::uint16_t>(1));
+    m_log.setReaders({{"Finale", QColor(Qt::red)}});
+    EXPECT_EQ(action("showReader1"), nullptr);
+    EXPECT_EQ(m_log.filter().link, std::nullopt);
 }
 
 // Over a long log F3 returns at once and the match is selected when the workers reach it; a

@@ -35,14 +35,14 @@ using test::Frame;
 using test::LoggedFrame;
 using test::RandomLog;
 
-void Append(TrafficLogModel& model, const LoggedFrame& frame, std::int64_t msecs)
+void Append(TrafficLogModel& model, const LoggedFrame& frame, std::int64_t msecs, std::uint16_t link = 0)
 {
     if (frame.kind == FrameDirection::Received) {
         ReceivedFrame received;
         received.bytes = frame.bytes;
-        model.appendReceived(msecs, received);
+        model.appendReceived(msecs, received, link);
     } else {
-        model.appendSent(msecs, frame.bytes, frame.kind == FrameDirection::Sent);
+        model.appendSent(msecs, frame.bytes, frame.kind == FrameDirection::Sent, link);
     }
 }
 
@@ -235,6 +235,55 @@ TEST(LogFilterModelTest, TextSearchOverManyBatchesKeepsUpWithTheLog)
     EXPECT_EQ(ShownFrames(model), Expected(log, 20'000, errors));
 }
 
+// The reader a frame of the random log comes from, when it is spread over three.
+std::uint16_t ReaderOf(std::size_t frame) { return static_cast<std::uint16_t>(frame * 5 % 3); }
+
+std::vector<std::size_t> ExpectedOfReader(const std::vector<LoggedFrame>& log, const LogFilterCriteria& criteria)
+{
+    std::vector<std::size_t> expected;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        if (Passes(log[i], criteria) && (!criteria.link || ReaderOf(i) == *criteria.link)) expected.push_back(i);
+    }
+    return expected;
+}
+
+// A filter by reader, alone or with kinds and a text search, over frames logged before it and
+// frames that come while it catches up.
+TEST(LogFilterModelTest, ByReaderShowsOnlyThatReadersFramesOldAndNew)
+{
+    const auto log = RandomLog(29, 12'000);
+    const LogFilterCriteria criteriaCases[] = {
+        {kAll, "", false, 1},
+        {kPassing | kReply, "", false, 2},
+        {kAll, "7001", true, 0},
+    };
+    for (const LogFilterCriteria& criteria : criteriaCases) {
+        SCOPED_TRACE(static_cast<int>(*criteria.link));
+        TrafficLogModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        model.setReaders({{QStringLiteral("Finale"), QColor(Qt::red)},
+                          {QStringLiteral("Arrivo"), QColor(Qt::blue)},
+                          {QStringLiteral("Partenza"), QColor(Qt::darkGreen)}});
+        std::size_t appended = 0;
+        const auto appendUpTo = [&](std::size_t end) {
+            for (; appended < end; ++appended)
+                Append(model, log[appended], static_cast<std::int64_t>(appended), ReaderOf(appended));
+        };
+        appendUpTo(8'000);
+        model.setFilter(criteria);
+        while (model.filtering()) {
+            QCoreApplication::processEvents();
+            appendUpTo(std::min(log.size(), appended + 300));
+        }
+        appendUpTo(log.size());
+        model.flush();
+        const std::vector<std::size_t> expected = ExpectedOfReader(log, criteria);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(ShownFrames(model), expected);
+        for (const std::size_t frame : ShownFrames(model)) ASSERT_EQ(model.frameLink(frame), *criteria.link);
+    }
+}
+
 // Folding decoded lines while a filter is on keeps every shown frame's lines together.
 TEST(LogFilterModelTest, CollapsingUnderAFilterKeepsFramesAndTheirLines)
 {
@@ -356,6 +405,27 @@ TEST(LogSearchTest, AnswersOnceTheFramesItDependsOnAreTested)
     search.setCriteria(kStatus, "123456");
     WaitUntilCaughtUp(search);
     EXPECT_EQ(search.matchCount(), 0u);
+}
+
+// A search kept to one reader counts and finds that reader's matches only.
+TEST(LogSearchTest, KeptToOneReaderFindsOnlyItsFrames)
+{
+    const auto log = RandomLog(11, 300);
+    TrafficLogModel model;
+    for (std::size_t i = 0; i < log.size(); ++i) Append(model, log[i], static_cast<std::int64_t>(i), ReaderOf(i));
+    const LogFilterCriteria criteria{kAll, "7001", true, 2};
+    const std::vector<std::size_t> matches = ExpectedOfReader(log, criteria);
+    ASSERT_GE(matches.size(), 2u);
+    ASSERT_LT(matches.size(), ExpectedOfReader(log, {kAll, "7001", true}).size());
+    LogSearch search(&model);
+    search.setCriteria(kAll, "7001", 2);
+    WaitUntilCaughtUp(search);
+    EXPECT_EQ(search.matchCount(), matches.size());
+    EXPECT_EQ(search.next(-1, true), (LogSearch::Answer{Outcome::Found, matches.front()}));
+    EXPECT_EQ(search.next(static_cast<std::int64_t>(matches[0]), true),
+              (LogSearch::Answer{Outcome::Found, matches[1]}));
+    EXPECT_EQ(search.next(static_cast<std::int64_t>(matches.back()), true),
+              (LogSearch::Answer{Outcome::Wrapped, matches.front()}));
 }
 
 // Clearing the log while the workers read it starts the search again on what comes next.

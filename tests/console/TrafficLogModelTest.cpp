@@ -109,6 +109,168 @@ INSTANTIATE_TEST_SUITE_P(
                                ""}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
+const Bytes kSentFrame{0x00, 0x05, 0x01, 0x00, 0x00, 0x00, 0x03, 0x0D, 0x0A};
+const Bytes kReceivedFrame{0x00, 0x8F, 0x01, 0x00, 0x00, 0x00, 0x90, 0x0D, 0x0A};
+const std::string kSentAfterTimeStamp = "<FONT color=\"clRed\">Inviato: </FONT> 000501000000030D0A CK(6)";
+const std::string kNotSentAfterTimeStamp = "<FONT color=\"clRed\">Non inviato: </FONT> 000501000000030D0A CK(6)";
+const std::string kReceivedAfterTimeStamp =
+    "<FONT color=\"clGreen\">Ricevuto: </FONT> 008F01000000900D0A <FONT color=\"clGreen\">CK(144)</FONT>";
+
+const ReaderLabel kFinale{QStringLiteral("Finale"), QColor(0xAA, 0x00, 0x00)};
+const ReaderLabel kArrivo{QStringLiteral("Arrivo"), QColor(0x00, 0x55, 0xFF)};
+
+struct ReaderLineCase {
+    const char* name;
+    std::vector<ReaderLabel> readers;
+    std::uint16_t link;
+    TrafficLogModel::Kind kind;
+    std::string afterTimeStamp;  // the frame line from the blank after the time stamp's run on
+};
+
+class TrafficLogReaderLineTest : public ::testing::TestWithParam<ReaderLineCase> {};
+
+// With more than one reader the frame line names the frame's reader, in its colour, between
+// the time stamp and the direction; with one or none, the line is what it always was.
+TEST_P(TrafficLogReaderLineTest, NamesTheReaderOnlyAmongSeveral)
+{
+    const ReaderLineCase& param = GetParam();
+    TrafficLogModel model;
+    model.setReaders(param.readers);
+    const std::int64_t when = kWhen.toMSecsSinceEpoch();
+    if (param.kind == TrafficLogModel::Kind::Received)
+        model.appendReceived(when, Received(kReceivedFrame), param.link);
+    else
+        model.appendSent(when, kSentFrame, param.kind == TrafficLogModel::Kind::Sent, param.link);
+    model.flush();
+    EXPECT_EQ(Line(model, 0),
+              "<FONT color=\"clBlue\"><B>" + ExpectedTimeStamp() + "</B></FONT> " + param.afterTimeStamp);
+    EXPECT_EQ(model.frameLink(0), param.link);
+    if (param.kind == TrafficLogModel::Kind::Received) {
+        EXPECT_EQ(Line(model, 1), " <FONT color=\"clGreen\">CK(144)</FONT>") << "the decoded line names no reader";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, TrafficLogReaderLineTest,
+    ::testing::Values(ReaderLineCase{"NoneReceived", {}, 0, TrafficLogModel::Kind::Received, kReceivedAfterTimeStamp},
+                      ReaderLineCase{"NoneOnASecondLink", {}, 1, TrafficLogModel::Kind::Sent, kSentAfterTimeStamp},
+                      ReaderLineCase{"OneSent", {kFinale}, 0, TrafficLogModel::Kind::Sent, kSentAfterTimeStamp},
+                      ReaderLineCase{
+                          "OneReceived", {kFinale}, 0, TrafficLogModel::Kind::Received, kReceivedAfterTimeStamp},
+                      ReaderLineCase{"TwoReceivedOnTheFirst",
+                                     {kFinale, kArrivo},
+                                     0,
+                                     TrafficLogModel::Kind::Received,
+                                     "<FONT color=\"#aa0000\"><B>Finale</B></FONT> " + kReceivedAfterTimeStamp},
+                      ReaderLineCase{"TwoSentOnTheSecond",
+                                     {kFinale, kArrivo},
+                                     1,
+                                     TrafficLogModel::Kind::Sent,
+                                     "<FONT color=\"#0055ff\"><B>Arrivo</B></FONT> " + kSentAfterTimeStamp},
+                      ReaderLineCase{"TwoNotSentOnTheSecond",
+                                     {kFinale, kArrivo},
+                                     1,
+                                     TrafficLogModel::Kind::NotSent,
+                                     "<FONT color=\"#0055ff\"><B>Arrivo</B></FONT> " + kNotSentAfterTimeStamp},
+                      ReaderLineCase{"TwoAndALinkNotListed",
+                                     {kFinale, kArrivo},
+                                     4,
+                                     TrafficLogModel::Kind::Received,
+                                     "<B>Lettore 5</B> " + kReceivedAfterTimeStamp},
+                      ReaderLineCase{"ReaderWithoutColour",
+                                     {kFinale, {QStringLiteral("Giro 2"), QColor()}},
+                                     1,
+                                     TrafficLogModel::Kind::Received,
+                                     "<B>Giro 2</B> " + kReceivedAfterTimeStamp},
+                      // A name must not open a tag of the line.
+                      ReaderLineCase{"NameThatLooksLikeATag",
+                                     {kFinale, {QStringLiteral("<B>x</FONT>"), QColor()}},
+                                     1,
+                                     TrafficLogModel::Kind::Sent,
+                                     "<B>‹B>x‹/FONT></B> " + kSentAfterTimeStamp}),
+    [](const ::testing::TestParamInfo<ReaderLineCase>& info) { return std::string(info.param.name); });
+
+TEST(TrafficLogModelTest, PlainTextNamesTheReaderBeforeTheDirection)
+{
+    TrafficLogModel model;
+    model.setReaders({kFinale, kArrivo});
+    model.appendReceived(kWhen.toMSecsSinceEpoch(), Received(kReceivedFrame), 1);
+    model.flush();
+    EXPECT_EQ(Line(model, 0, TrafficLogModel::PlainTextRole),
+              ExpectedTimeStamp() + " Arrivo Ricevuto:  008F01000000900D0A CK(144)");
+}
+
+// Readers given after frames are logged change every line at once, without new rows.
+TEST(TrafficLogModelTest, ReadersGivenLaterRenameTheLinesInPlace)
+{
+    TrafficLogModel model;
+    model.appendSent(kWhen.toMSecsSinceEpoch(), kSentFrame, true, 1);
+    model.appendSent(kWhen.toMSecsSinceEpoch(), kSentFrame, true, 0);
+    model.flush();
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy readers(&model, &TrafficLogModel::readersChanged);
+    model.setReaders({kFinale, kArrivo});
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 0);
+    EXPECT_EQ(changed[0][1].toModelIndex().row(), 1);
+    EXPECT_EQ(readers.count(), 1);
+    EXPECT_NE(Line(model, 0).find("Arrivo"), std::string::npos);
+    EXPECT_NE(Line(model, 1).find("Finale"), std::string::npos);
+    EXPECT_EQ(model.reader(0), kArrivo);
+    model.setReaders({kFinale, kArrivo});
+    EXPECT_EQ(readers.count(), 1) << "the same readers change nothing";
+    model.setReaders({kFinale});
+    EXPECT_EQ(Line(model, 0).find("Arrivo"), std::string::npos);
+}
+
+struct PairingStep {
+    TrafficLogModel::Kind kind;
+    std::uint16_t link;
+    Bytes frame;
+};
+
+// A reply pairs only with a command sent on its own link, however the links interleave.
+TEST(TrafficLogModelTest, PairsARepliesWithCommandsOfItsOwnLinkOnly)
+{
+    const Bytes command{0x00, 0x05, 0x01, 0x00, 0x00, 0x00, 0x06, 0x0D, 0x0A};
+    const Bytes reply{0x00, 0x85, 0x01, 0x00, 0x00, 0x00, 0x86, 0x0D, 0x0A};
+    const std::vector<PairingStep> steps{
+        {TrafficLogModel::Kind::Sent, 0, command},    // 0: answered by 3
+        {TrafficLogModel::Kind::Received, 1, reply},  // 1: no command on link 1 yet
+        {TrafficLogModel::Kind::Sent, 1, command},    // 2: answered by 4
+        {TrafficLogModel::Kind::Received, 0, reply},  // 3
+        {TrafficLogModel::Kind::Received, 1, reply},  // 4
+        {TrafficLogModel::Kind::Sent, 2, command},    // 5: no reply on link 2
+        {TrafficLogModel::Kind::Received, 0, reply},  // 6: link 0's command already answered
+    };
+    TrafficLogModel model;
+    model.setReaders({kFinale, kArrivo, {QStringLiteral("Partenza"), QColor()}});
+    const std::int64_t start = kWhen.toMSecsSinceEpoch();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const PairingStep& step = steps[i];
+        const std::int64_t at = start + static_cast<std::int64_t>(i) * 10;
+        if (step.kind == TrafficLogModel::Kind::Received)
+            model.appendReceived(at, Received(step.frame), step.link);
+        else
+            model.appendSent(at, step.frame, true, step.link);
+    }
+    using Outcome = FramePairing::Outcome;
+    const std::int64_t now = start + 100;
+    const std::vector<std::pair<Outcome, std::uint32_t>> expected{
+        {Outcome::Paired, 3}, {Outcome::None, 0},    {Outcome::Paired, 4}, {Outcome::Paired, 0},
+        {Outcome::Paired, 2}, {Outcome::Waiting, 0}, {Outcome::None, 0},
+    };
+    for (std::size_t frame = 0; frame < expected.size(); ++frame) {
+        SCOPED_TRACE(frame);
+        const FramePairing::Pairing pairing = model.pairing(frame, now);
+        EXPECT_EQ(pairing.outcome, expected[frame].first);
+        EXPECT_EQ(pairing.partner, expected[frame].second);
+    }
+    model.clear();
+    model.appendReceived(start, Received(reply), 1);
+    EXPECT_EQ(model.pairing(0, start).outcome, Outcome::None) << "clearing forgets every link's commands";
+}
+
 TEST(TrafficLogModelTest, PlainTextHasNoTags)
 {
     TrafficLogModel model;
@@ -357,6 +519,25 @@ TEST_F(TrafficLogBatchTest, PassesTheModelTesterWhileAppendingAndClearing)
     appendFrames(2);
     m_model.flush();
     m_model.clear();
+    EXPECT_EQ(warnings.count(), 0);
+}
+
+TEST_F(TrafficLogBatchTest, PassesTheModelTesterAcrossReadersAndAFilterByReader)
+{
+    const ModelWarnings warnings;
+    QAbstractItemModelTester tester(&m_model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    for (std::uint16_t link = 0; link < 3; ++link) {
+        m_model.appendReceived(link, Received({0x00, 0x8F, 0x01, 0x00, 0x00, 0x00, 0x90, 0x0D, 0x0A}), link);
+        m_model.appendSent(link, Bytes{0x00, 0x05, 0x01, 0x00, 0x00, 0x00, 0x03, 0x0D, 0x0A}, true, link);
+    }
+    m_model.flush();
+    m_model.setReaders({kFinale, kArrivo});
+    m_model.setFilter({frame_class::kAll, "", false, 1});
+    m_model.finishFiltering();
+    EXPECT_EQ(m_model.shownFrameCount(), 2u);
+    m_model.setReaders({kFinale});
+    m_model.setFilter({});
+    EXPECT_EQ(m_model.rowCount(), 9);
     EXPECT_EQ(warnings.count(), 0);
 }
 

@@ -1,11 +1,13 @@
 #include "console/log/TrafficLogView.h"
 
+#include "console/log/FrameDetailsPane.h"
 #include "console/log/MarkupDelegate.h"
 #include "console/log/TrafficLogModel.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -386,6 +388,45 @@ TEST_F(TrafficLogViewTest, BackgroundRunsAreFilled)
     for (int x = 0; x < image.width(); ++x)
         fuchsia |= QColor(image.pixel(x, childTop + TrafficLogView::kRowHeight / 2)) == QColor(255, 0, 255);
     EXPECT_TRUE(fuchsia);
+}
+
+// With more than one reader, the frame line draws the reader's name in the reader's colour.
+TEST_F(TrafficLogViewTest, ReaderNameIsDrawnInItsColour)
+{
+    m_view.resize(1000, m_view.height());
+    const QColor orange(255, 128, 0);
+    const auto orangePixels = [&] {
+        const QImage image = render();
+        int count = 0;
+        for (int y = 0; y < TrafficLogView::kRowHeight; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel(image.pixel(x, y));
+                count += pixel.red() > 200 && pixel.green() > 90 && pixel.green() < 170 && pixel.blue() < 60;
+            }
+        }
+        return count;
+    };
+    m_model.appendReceived(0, Passing(1), 1);
+    m_model.flush();
+    m_model.setReaders({{QStringLiteral("Arrivo"), orange}});
+    EXPECT_EQ(orangePixels(), 0) << "one reader is not named";
+    m_model.setReaders({{QStringLiteral("Partenza"), Qt::darkGray}, {QStringLiteral("Arrivo"), orange}});
+    EXPECT_GT(orangePixels(), 10);
+}
+
+// The details pane names the frame's reader before its direction, only among several readers,
+// and follows the readers as they change.
+TEST_F(TrafficLogViewTest, DetailsNameTheReaderOnlyAmongSeveral)
+{
+    m_model.appendReceived(0, Passing(1), 1);
+    m_model.flush();
+    FrameDetailsPane details(&m_model);
+    details.showFrame(0);
+    const auto summary = [&] { return details.findChild<QLabel*>("frameSummary")->text(); };
+    m_model.setReaders({{QStringLiteral("Arrivo"), Qt::blue}});
+    EXPECT_TRUE(summary().startsWith(QStringLiteral("Frame 1  Ricevuto "))) << summary().toStdString();
+    m_model.setReaders({{QStringLiteral("Partenza"), Qt::darkGray}, {QStringLiteral("Arrivo"), Qt::blue}});
+    EXPECT_TRUE(summary().startsWith(QStringLiteral("Frame 1  Arrivo  Ricevuto "))) << summary().toStdString();
 }
 
 // A found transponder ID is light green on green in the line: on the match's yellow it must be
