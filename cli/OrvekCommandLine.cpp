@@ -87,7 +87,8 @@ orvek export FILE [--format text|csv|markup] [--only KIND[,KIND...] | --replies]
     local time. csv: one row per frame (time, direction, link, code, reader ID, hex
     dump, checksum verdict, decoded line), ';'-separated and quoted, UTF-8 with a
     byte-order mark, as spreadsheets set to Italian open it in columns. markup: for each
-    received frame in order, the line that decode --markup prints for it.
+    received frame in order, the line that decode --markup prints for it (after
+    "[NAME] " in a session of several links, as monitor prints it).
     The console log's filters choose the frames printed, as its window shows them:
     --only prints the frames of the kinds listed (its "Mostra" menu): sent (commands
     sent), replies, passings (80, 90), status (81), other-reports (83, 85), errors
@@ -291,10 +292,13 @@ int RunExport(std::span<const std::string> args, ToolStreams& io)
     const bool nameLinks = reader->links().size() > 1;
     const auto write = [&](const StoredFrame& frame) {
         if (!ShowsStoredFrame(filter, frame)) return;
+        const StoredLink* link = reader->link(frame.linkId);
+        const std::string linkName = nameLinks && link ? LinkLabel(*link) : std::string();
         if (format != "markup") {
-            const StoredLink* link = reader->link(frame.linkId);
-            AppendExport(exportFormat, frame, nameLinks && link ? LinkLabel(*link) : std::string(), out);
+            AppendExport(exportFormat, frame, linkName, out);
         } else if (frame.direction == Direction::Received) {
+            // As monitor prints the lines of several links.
+            if (!linkName.empty()) out += '[' + linkName + "] ";
             out += FrameLines(ToReceivedFrame(frame.bytes), FrameStyle::Markup, {}).front();
             out += '\n';
         }

@@ -188,14 +188,15 @@ TEST(MonitorSeveralLinks, RecordsEveryLinkInOneSessionAndNamesThem)
     const TempFolder folder;
     const std::string path = folder.file("monitor.sqlite");
     const ToolRun run = RunTool({"monitor", "--tcp", finish.address(), "--count", "5", "--for", "20", "--tcp",
-                                 start.address(), "--record", path});
+                                 start.address(), "--markup", "--record", path});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 5u) << run.out;
+    const std::string passing = "<FONT bgcolor=\"clFuchsia\" color=\"clWhite\"><B>(80)PASS</B></FONT> ";
     std::size_t ofFinish = 0;
     for (const std::string& line : lines) {
-        const bool named = line.starts_with("[" + finish.address() + "] (80)PASS ID(1)") ||
-                           line.starts_with("[" + start.address() + "] (80)PASS ID(1)");
+        const bool named = line.starts_with("[" + finish.address() + "] " + passing) ||
+                           line.starts_with("[" + start.address() + "] " + passing);
         EXPECT_TRUE(named) << line;
         ofFinish += line.starts_with("[" + finish.address() + "] ") ? 1 : 0;
     }
@@ -226,6 +227,8 @@ TEST(MonitorSeveralLinks, RecordsEveryLinkInOneSessionAndNamesThem)
 
     const ToolRun gaps = RunTool({"passings", "--gaps", path});
     EXPECT_EQ(gaps.out, "missing 3 (1 passing)  [" + finish.address() + "]\n");
+    const ToolRun markup = RunTool({"export", "--format", "markup", path});
+    EXPECT_EQ(markup.out, run.out) << "what monitor printed is what the session holds";
     const ToolRun exported = RunTool({"export", path});
     EXPECT_NE(exported.out.find(" [" + start.address() + "] Ricevuto:  0050011A0C0C0F1E000000000A"), std::string::npos)
         << exported.out;
