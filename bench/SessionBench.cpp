@@ -71,6 +71,7 @@ std::size_t WriteSession(const std::string& path, std::uint32_t frames)
     }
     (void)writer->SetFact(orvek::fact::kLink, "tcp");
     (void)writer->SetFact(orvek::fact::kAddress, "127.0.0.1:4140");
+    (void)writer->AddLink("127.0.0.1:4140", orvek::LinkKind::Tcp, "127.0.0.1:4140");
     const TypicalFrames typical;
     std::size_t frameBytes = 0;
     const std::int64_t start = 1'767'225'600'000;

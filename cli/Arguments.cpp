@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
+
 namespace orvek {
 
 std::optional<std::string> ParsedArguments::Value(std::string_view name) const
@@ -33,11 +35,20 @@ std::variant<ParsedArguments, std::string> ParseArguments(std::span<const std::s
 
     ParsedArguments parsed;
     for (const QString& word : parser.positionalArguments()) parsed.positional.push_back(bytesOf(word));
+    // optionNames() holds a name once per time given, in order; values() its values in order.
     const QStringList given = parser.optionNames();
+    std::map<QString, qsizetype> taken;
     for (const QString& name : given) {
         const std::string option = "--" + bytesOf(name);
-        if (given.count(name) > 1) return "option " + option + " given twice";
-        parsed.options.emplace(option, bytesOf(parser.value(name)));
+        const auto rule = std::find_if(rules.begin(), rules.end(),
+                                       [&option](const OptionRule& known) { return known.name == option; });
+        if (given.count(name) > 1 && (rule == rules.end() || !rule->repeatable))
+            return "option " + option + " given twice";
+        const QStringList values = parser.values(name);
+        const qsizetype index = taken[name]++;
+        const std::string value = index < values.size() ? bytesOf(values[index]) : std::string();
+        parsed.options.insert_or_assign(option, value);
+        parsed.given.emplace_back(option, value);
     }
     return parsed;
 }

@@ -6,6 +6,7 @@
 #include "protocol/Envelope.h"
 
 #include <QEventLoop>
+#include <QFile>
 
 namespace orvek {
 
@@ -32,6 +33,12 @@ std::variant<LinkTarget, std::string> ParseTcpTarget(std::string_view text)
     if (host.empty()) return "no host in '" + std::string(text) + "'";
     target.address = QString::fromUtf8(host.data(), static_cast<qsizetype>(host.size()));
     return target;
+}
+
+std::string TargetText(const LinkTarget& target)
+{
+    if (target.kind == LinkTarget::Kind::Serial) return QFile::encodeName(target.devicePath).toStdString();
+    return target.address.toStdString() + ':' + std::to_string(target.port);
 }
 
 FrameLink::FrameLink(QObject* parent) : QObject(parent)

@@ -31,6 +31,9 @@ struct LinkTarget {
 // "HOST" or "HOST:PORT".
 std::variant<LinkTarget, std::string> ParseTcpTarget(std::string_view text);
 
+// "HOST:PORT", or the serial device's path as the system spells it.
+std::string TargetText(const LinkTarget& target);
+
 // One link of either kind with the receiver the console uses for it: frames in, frames out.
 class FrameLink : public QObject {
     Q_OBJECT

@@ -37,6 +37,11 @@ std::vector<std::string> FrameLines(const ReceivedFrame& frame, FrameStyle style
     return {};
 }
 
+std::string LinkLabel(const StoredLink& link)
+{
+    return link.name.empty() ? "link " + std::to_string(link.id) : link.name;
+}
+
 std::vector<std::string> FieldTableLines(std::span<const std::uint8_t> frame)
 {
     std::vector<std::string> lines;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/Frame.h"
+#include "session/Schema.h"
 
 #include <cstdint>
 #include <span>
@@ -26,6 +27,10 @@ std::vector<std::string> FrameLines(const ReceivedFrame& frame, FrameStyle style
 // The frame's field table: one line per field, "  offset size  name  bytes  value", from the
 // start byte to CR LF, as the console's details pane shows it.
 std::vector<std::string> FieldTableLines(std::span<const std::uint8_t> frame);
+
+// How printed lines name a link of a session of several: its name, or "link N" when it has
+// none.
+std::string LinkLabel(const StoredLink& link);
 
 // The time stamp of the printed "Ricevuto" lines: local time, "yyyy-MM-dd hh:mm:ss.zzz".
 std::string NowTimeStamp();

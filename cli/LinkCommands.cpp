@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace orvek {
 
@@ -32,6 +35,15 @@ int Fail(ToolStreams& io, std::string_view command, std::string_view reason)
     return kExitBadInput;
 }
 
+std::variant<LinkTarget, std::string> SerialTarget(const std::string& path)
+{
+    if (path.empty()) return std::string("--serial needs a device path");
+    LinkTarget target;
+    target.kind = LinkTarget::Kind::Serial;
+    target.devicePath = QFile::decodeName(QByteArray::fromStdString(path));
+    return target;
+}
+
 // Exactly one of --tcp and --serial.
 std::variant<LinkTarget, std::string> TargetOf(const ParsedArguments& options)
 {
@@ -39,28 +51,44 @@ std::variant<LinkTarget, std::string> TargetOf(const ParsedArguments& options)
     const std::optional<std::string> serial = options.Value("--serial");
     if (tcp.has_value() == serial.has_value()) return std::string("give one of --tcp HOST[:PORT] and --serial PATH");
     if (tcp) return ParseTcpTarget(*tcp);
-    if (serial->empty()) return std::string("--serial needs a device path");
-    LinkTarget target;
-    target.kind = LinkTarget::Kind::Serial;
-    target.devicePath = QFile::decodeName(QByteArray::fromStdString(*serial));
-    return target;
+    return SerialTarget(*serial);
 }
 
-void Print(ToolStreams& io, const ReceivedFrame& frame, FrameStyle style)
+// Every --tcp and --serial, in the order given; one at least.
+std::variant<std::vector<LinkTarget>, std::string> TargetsOf(const ParsedArguments& options)
+{
+    std::vector<LinkTarget> targets;
+    for (const auto& [option, value] : options.given) {
+        if (option != "--tcp" && option != "--serial") continue;
+        auto target = option == "--tcp" ? ParseTcpTarget(value) : SerialTarget(value);
+        if (const auto* error = std::get_if<std::string>(&target)) return *error;
+        targets.push_back(std::get<LinkTarget>(target));
+    }
+    if (targets.empty()) return std::string("give --tcp HOST[:PORT] or --serial PATH, once for each link");
+    if (targets.size() > kLinkLimit)
+        return "at most " + std::to_string(kLinkLimit) + " links, as a session file holds no more";
+    return targets;
+}
+
+// With linkName, each line starts with "[linkName] ".
+void Print(ToolStreams& io, const ReceivedFrame& frame, FrameStyle style, std::string_view linkName = {})
 {
     const std::string timeStamp = style == FrameStyle::Log ? NowTimeStamp() : std::string();
-    for (const std::string& line : FrameLines(frame, style, timeStamp)) io.out << line << '\n';
+    for (const std::string& line : FrameLines(frame, style, timeStamp)) {
+        if (!linkName.empty()) io.out << '[' << linkName << "] ";
+        io.out << line << '\n';
+    }
     io.out.flush();
 }
 
 // The recording asked for with --record FILE; nullptr without it.
 std::variant<std::unique_ptr<SessionRecording>, std::string> RecordingOf(const ParsedArguments& options,
-                                                                         const LinkTarget& target)
+                                                                         std::span<const LinkTarget> targets)
 {
     const std::optional<std::string> path = options.Value("--record");
     if (!path) return std::unique_ptr<SessionRecording>();
     if (path->empty()) return std::string("--record needs a file name");
-    return SessionRecording::Start(*path, target);
+    return SessionRecording::Start(*path, targets);
 }
 
 // The command's exit status, unless the recording failed: then its reason and 2.
@@ -134,7 +162,7 @@ int RunSend(std::span<const std::string> args, ToolStreams& io)
     if (const std::optional<std::string> error = link.open(std::get<LinkTarget>(target), kConnectTimeout)) {
         return Fail(io, "send", *error);
     }
-    auto recording = RecordingOf(options, std::get<LinkTarget>(target));
+    auto recording = RecordingOf(options, std::span(&std::get<LinkTarget>(target), 1));
     if (const auto* error = std::get_if<std::string>(&recording)) return Fail(io, "send", *error);
     SessionRecording* record = std::get<std::unique_ptr<SessionRecording>>(recording).get();
     const FrameStyle style = options.Has("--markup") ? FrameStyle::Markup : FrameStyle::Plain;
@@ -143,7 +171,7 @@ int RunSend(std::span<const std::string> args, ToolStreams& io)
     QEventLoop loop;
     QObject::connect(&link, &FrameLink::frameReceived, &loop, [&](const ReceivedFrame& received) {
         Print(io, received, style);
-        if (record) record->Record(Direction::Received, received.bytes);
+        if (record) record->Record(kFirstLinkId, Direction::Received, received.bytes);
         if (answer == Answer::None) answer = AnswerTo(received, code);
         if (answer != Answer::None) loop.quit();
     });
@@ -153,7 +181,7 @@ int RunSend(std::span<const std::string> args, ToolStreams& io)
     });
     QTimer::singleShot(wait, &loop, &QEventLoop::quit);
     const bool taken = link.send(frame.bytes);
-    if (record) record->Record(taken ? Direction::Sent : Direction::NotSent, frame.bytes);
+    if (record) record->Record(kFirstLinkId, taken ? Direction::Sent : Direction::NotSent, frame.bytes);
     if (!taken) return Finished(io, "send", record, Fail(io, "send", "the link did not take the frame"));
     loop.exec();
     if (answer == Answer::Reply) return Finished(io, "send", record, kExitOk);
@@ -168,8 +196,8 @@ int RunSend(std::span<const std::string> args, ToolStreams& io)
 
 int RunMonitor(std::span<const std::string> args, ToolStreams& io)
 {
-    static constexpr std::array<OptionRule, 7> kOptions{{{"--tcp", true},
-                                                         {"--serial", true},
+    static constexpr std::array<OptionRule, 7> kOptions{{{"--tcp", true, true},
+                                                         {"--serial", true, true},
                                                          {"--count", true},
                                                          {"--for", true},
                                                          {"--markup", false},
@@ -182,8 +210,9 @@ int RunMonitor(std::span<const std::string> args, ToolStreams& io)
     if (options.Has("--markup") && options.Has("--log")) {
         return Fail(io, "monitor", "--markup and --log exclude each other");
     }
-    auto target = TargetOf(options);
-    if (const auto* error = std::get_if<std::string>(&target)) return Fail(io, "monitor", *error);
+    auto parsedTargets = TargetsOf(options);
+    if (const auto* error = std::get_if<std::string>(&parsedTargets)) return Fail(io, "monitor", *error);
+    const std::vector<LinkTarget>& targets = std::get<std::vector<LinkTarget>>(parsedTargets);
 
     std::optional<std::int64_t> count;
     if (const std::optional<std::string> text = options.Value("--count")) {
@@ -200,34 +229,66 @@ int RunMonitor(std::span<const std::string> args, ToolStreams& io)
     const FrameStyle style = options.Has("--log")      ? FrameStyle::Log
                              : options.Has("--markup") ? FrameStyle::Markup
                                                        : FrameStyle::Plain;
+    // Lines name their link when there are several.
+    std::vector<std::string> names;
+    for (const LinkTarget& target : targets) names.push_back(targets.size() > 1 ? TargetText(target) : std::string());
 
-    FrameLink link;
-    if (const std::optional<std::string> error = link.open(std::get<LinkTarget>(target), kConnectTimeout)) {
-        return Fail(io, "monitor", *error);
-    }
-    auto recording = RecordingOf(options, std::get<LinkTarget>(target));
-    if (const auto* error = std::get_if<std::string>(&recording)) return Fail(io, "monitor", *error);
-    SessionRecording* record = std::get<std::unique_ptr<SessionRecording>>(recording).get();
+    SessionRecording* record = nullptr;
     std::int64_t printed = 0;
-    bool linkClosed = false;
+    std::size_t linksClosed = 0;
     QEventLoop loop;
-    QObject::connect(&link, &FrameLink::frameReceived, &loop, [&](const ReceivedFrame& received) {
+    const auto takeFrame = [&](std::size_t index, const ReceivedFrame& received) {
         // Frames of the read that reached the count are not printed: the count is exact.
         if (count && printed >= *count) return;
-        Print(io, received, style);
-        if (record) record->Record(Direction::Received, received.bytes);
+        Print(io, received, style, names[index]);
+        if (record) record->Record(static_cast<std::int64_t>(index) + 1, Direction::Received, received.bytes);
         if (count && ++printed >= *count) loop.quit();
-    });
-    QObject::connect(&link, &FrameLink::closed, &loop, [&] {
+    };
+    const auto takeClosing = [&](std::size_t index) {
         if (count && printed >= *count) return;
-        linkClosed = true;
-        loop.quit();
-    });
+        if (targets.size() > 1) io.err << "orvek monitor: the link " << names[index] << " closed\n";
+        if (++linksClosed == targets.size()) loop.quit();
+    };
+
+    // A link opened reads while the next ones connect: what it gives meanwhile waits here until
+    // every link is open and the recording has started, then goes first, in order.
+    bool running = false;
+    std::vector<std::pair<std::size_t, std::optional<ReceivedFrame>>> early;  // nothing: the link closed
+    std::vector<std::unique_ptr<FrameLink>> links;
+    for (std::size_t index = 0; index < targets.size(); ++index) {
+        auto& link = links.emplace_back(std::make_unique<FrameLink>());
+        QObject::connect(link.get(), &FrameLink::frameReceived, &loop, [&, index](const ReceivedFrame& received) {
+            if (running)
+                takeFrame(index, received);
+            else
+                early.emplace_back(index, received);
+        });
+        QObject::connect(link.get(), &FrameLink::closed, &loop, [&, index] {
+            if (running)
+                takeClosing(index);
+            else
+                early.emplace_back(index, std::nullopt);
+        });
+        if (const std::optional<std::string> error = link->open(targets[index], kConnectTimeout)) {
+            return Fail(io, "monitor", *error);
+        }
+    }
+    auto recording = RecordingOf(options, targets);
+    if (const auto* error = std::get_if<std::string>(&recording)) return Fail(io, "monitor", *error);
+    record = std::get<std::unique_ptr<SessionRecording>>(recording).get();
+    running = true;
+    for (const auto& [index, received] : early) {
+        if (received)
+            takeFrame(index, *received);
+        else
+            takeClosing(index);
+    }
+    const bool stopped = (count && printed >= *count) || linksClosed == targets.size();
     QTimer stopTimer;
     if (duration) QuitAfter(loop, stopTimer, *duration);
-    loop.exec();
-    if (!linkClosed) return Finished(io, "monitor", record, kExitOk);
-    io.err << "orvek monitor: the link closed\n";
+    if (!stopped) loop.exec();
+    if (linksClosed < targets.size()) return Finished(io, "monitor", record, kExitOk);
+    io.err << "orvek monitor: " << (targets.size() > 1 ? "every link closed" : "the link closed") << '\n';
     return Finished(io, "monitor", record, kExitNoReply);
 }
 

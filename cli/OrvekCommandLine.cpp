@@ -67,13 +67,17 @@ orvek send (--tcp HOST[:PORT] | --serial PATH) [--id TEXT] NUMBER [NAME=VALUE ..
     --record FILE writes a new session file (never over an existing file) holding the
     frame sent and every frame printed.
 
-orvek monitor (--tcp HOST[:PORT] | --serial PATH) [--count N] [--for SECONDS]
+orvek monitor (--tcp HOST[:PORT] | --serial PATH)... [--count N] [--for SECONDS]
               [--markup | --log] [--record FILE]
     Prints every frame received, as decode prints it, until N frames have come,
     SECONDS (up to 31536000, a year) have passed or the program is interrupted. Sends
-    nothing.
-    Exit status: 0 when stopped by --count or --for, 1 when the link closed.
-    --record FILE writes a new session file holding exactly the frames printed.
+    nothing. --tcp and --serial may be repeated, once for each reader watched (up to
+    256); with more than one link, each line printed starts with "[ADDRESS] ", the
+    link's HOST:PORT or PATH, and a link that closes is said on standard error.
+    Exit status: 0 when stopped by --count or --for, 1 when the link closed (with
+    several, when every link has closed).
+    --record FILE writes a new session file holding exactly the frames printed, each
+    with its link, the links named by their addresses.
 
 orvek export FILE [--format text|csv|markup] [--only KIND[,KIND...] | --replies]
                   [--find TEXT]
@@ -83,7 +87,8 @@ orvek export FILE [--format text|csv|markup] [--only KIND[,KIND...] | --replies]
     local time. csv: one row per frame (time, direction, link, code, reader ID, hex
     dump, checksum verdict, decoded line), ';'-separated and quoted, UTF-8 with a
     byte-order mark, as spreadsheets set to Italian open it in columns. markup: for each
-    received frame in order, the line that decode --markup prints for it.
+    received frame in order, the line that decode --markup prints for it (after
+    "[NAME] " in a session of several links, as monitor prints it).
     The console log's filters choose the frames printed, as its window shows them:
     --only prints the frames of the kinds listed (its "Mostra" menu): sent (commands
     sent), replies, passings (80, 90), status (81), other-reports (83, 85), errors
@@ -92,6 +97,9 @@ orvek export FILE [--format text|csv|markup] [--only KIND[,KIND...] | --replies]
     risposte"). --find TEXT prints only the frames whose hexadecimal dump or decoded
     line holds TEXT, ASCII letters in either case (the find bar with "Solo
     corrispondenze").
+    A session of several links (readers) names the link of each frame in text: its
+    time stamp is followed by "[NAME] ", the link's name, before "Ricevuto",
+    "Inviato" or "Non inviato". A session of one link prints as it always has.
     A file that is not a session of a version this program reads is refused.
 
 orvek passings FILE [--csv | --gaps]
@@ -101,6 +109,9 @@ orvek passings FILE [--csv | --gaps]
     --csv: the same as CSV with a header row. --gaps: one line per run of progressives
     that never arrived, "missing A..B (K passings)" or "missing A (1 passing)", with
     "  reader N" after it when the file holds passings of several readers.
+    In a session of several links (readers), progressives are counted per link:
+    passing lines have "  [NAME]" after the arrival time, gap lines "  [NAME]" before
+    any "  reader N", and --csv rows a first column "link".
     Exit status: 1 when --gaps found a gap, 0 otherwise; 2 for a bad file.
 )text";
 
@@ -277,11 +288,17 @@ int RunExport(std::span<const std::string> args, ToolStreams& io)
     if (!reader) return Fail(io, "export", Describe(reader.error(), path));
     const ExportFormat exportFormat = format == "csv" ? ExportFormat::Csv : ExportFormat::Text;
     std::string out = format == "markup" ? std::string() : ExportHeader(exportFormat);
+    // A session of one link is printed as it always was; of several, each frame line names its link.
+    const bool nameLinks = reader->links().size() > 1;
     const auto write = [&](const StoredFrame& frame) {
         if (!ShowsStoredFrame(filter, frame)) return;
+        const StoredLink* link = reader->link(frame.linkId);
+        const std::string linkName = nameLinks && link ? LinkLabel(*link) : std::string();
         if (format != "markup") {
-            AppendExport(exportFormat, frame, out);
+            AppendExport(exportFormat, frame, linkName, out);
         } else if (frame.direction == Direction::Received) {
+            // As monitor prints the lines of several links.
+            if (!linkName.empty()) out += '[' + linkName + "] ";
             out += FrameLines(ToReceivedFrame(frame.bytes), FrameStyle::Markup, {}).front();
             out += '\n';
         }

@@ -1,7 +1,6 @@
 #include "cli/SessionRecording.h"
 
 #include <QDateTime>
-#include <QFile>
 
 namespace orvek {
 
@@ -11,37 +10,41 @@ std::int64_t Now() { return QDateTime::currentMSecsSinceEpoch(); }
 
 }  // namespace
 
-SessionRecording::SessionRecording(std::string path, SessionWriter writer, LinkKind link)
-    : m_path(std::move(path)), m_writer(std::move(writer)), m_link(link)
+SessionRecording::SessionRecording(std::string path, SessionWriter writer, std::vector<LinkKind> links)
+    : m_path(std::move(path)), m_writer(std::move(writer)), m_links(std::move(links))
 {
     m_commitTimer.setInterval(SessionWriter::kCommitInterval);
     QObject::connect(&m_commitTimer, &QTimer::timeout, &m_commitTimer, [this] { Check(m_writer.Commit()); });
     m_commitTimer.start();
 }
 
-std::variant<std::unique_ptr<SessionRecording>, std::string> SessionRecording::Start(const std::string& path,
-                                                                                     const LinkTarget& target)
+std::variant<std::unique_ptr<SessionRecording>, std::string> SessionRecording::Start(
+    const std::string& path, std::span<const LinkTarget> targets)
 {
     Result<SessionWriter> writer = SessionWriter::Create(path);
     if (!writer) return Describe(writer.error(), path);
-    const bool tcp = target.kind == LinkTarget::Kind::Tcp;
-    const std::string address = tcp ? target.address.toStdString() + ':' + std::to_string(target.port)
-                                    : QFile::encodeName(target.devicePath).toStdString();
+    std::vector<LinkKind> links;
+    for (const LinkTarget& target : targets) {
+        const LinkKind kind = target.kind == LinkTarget::Kind::Tcp ? LinkKind::Tcp : LinkKind::Serial;
+        const std::string address = TargetText(target);
+        Result<std::int64_t> added = writer->AddLink(address, kind, address);
+        if (!added) return Describe(added.error(), path);
+        links.push_back(kind);
+    }
     const std::string program = "orvek " ORVEK_VERSION;
-    for (const auto& [key, value] : {std::pair{fact::kProgram, program},
-                                     std::pair{fact::kStarted, IsoUtcTime(Now())},
-                                     std::pair{fact::kLink, std::string(tcp ? "tcp" : "serial")},
-                                     std::pair{fact::kAddress, address}}) {
+    for (const auto& [key, value] : {std::pair{fact::kProgram, program}, std::pair{fact::kStarted, IsoUtcTime(Now())},
+                                     std::pair{fact::kLink, std::string(ToText(links.front()))},
+                                     std::pair{fact::kAddress, TargetText(targets.front())}}) {
         if (Status set = writer->SetFact(key, value); !set) return Describe(set.error(), path);
     }
     if (Status committed = writer->Commit(); !committed) return Describe(committed.error(), path);
-    return std::unique_ptr<SessionRecording>(
-        new SessionRecording(path, std::move(writer.value()), tcp ? LinkKind::Tcp : LinkKind::Serial));
+    return std::unique_ptr<SessionRecording>(new SessionRecording(path, std::move(writer.value()), std::move(links)));
 }
 
-void SessionRecording::Record(Direction direction, std::span<const std::uint8_t> bytes)
+void SessionRecording::Record(std::int64_t linkId, Direction direction, std::span<const std::uint8_t> bytes)
 {
-    Check(m_writer.Append({Now(), direction, m_link, bytes}));
+    const LinkKind kind = m_links[static_cast<std::size_t>(linkId - 1)];
+    Check(m_writer.Append({Now(), direction, kind, bytes, linkId}));
 }
 
 std::optional<std::string> SessionRecording::Finish()

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using orvek::fuzz::Require;
@@ -46,7 +47,7 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// A small session of every direction and both links, closed; built once.
+// A small session of every direction and three links (two TCP, one serial), closed; built once.
 const std::vector<std::uint8_t>& RealSession()
 {
     static const std::vector<std::uint8_t> bytes = [] {
@@ -57,13 +58,19 @@ const std::vector<std::uint8_t>& RealSession()
             Require(writer.ok(), "the real session is written");
             (void)writer->SetFact(orvek::fact::kLink, "tcp");
             (void)writer->SetFact(orvek::fact::kFirmware, "ZTB 4.2");
+            for (const auto& [name, kind, address] :
+                 {std::tuple{"arrivo", orvek::LinkKind::Tcp, "192.168.1.20:4140"},
+                  std::tuple{"partenza", orvek::LinkKind::Serial, "/dev/ttyUSB0"},
+                  std::tuple{"intermedio", orvek::LinkKind::Tcp, "192.168.1.21:4140"}})
+                Require(writer->AddLink(name, kind, address).ok(), "the real session's links are added");
             for (int i = 0; i < 300; ++i) {
                 std::vector<std::uint8_t> frame{0x00, 0x50, 0x01};
                 for (int k = 0; k < 3 + i % 20; ++k) frame.push_back(static_cast<std::uint8_t>(i + k));
                 frame.insert(frame.end(), {0x00, 0x00, 0x02, 0x10, 0x0D, 0x0A});
                 const auto direction = static_cast<orvek::Direction>(i % 3);
-                const auto link = static_cast<orvek::LinkKind>(i % 2);
-                (void)writer->Append({1'700'000'000'000 + i, direction, link, frame});
+                const std::int64_t linkId = 1 + i % 3;
+                const auto kind = linkId == 2 ? orvek::LinkKind::Serial : orvek::LinkKind::Tcp;
+                (void)writer->Append({1'700'000'000'000 + i, direction, kind, frame, linkId});
             }
             Require(writer->Commit().ok(), "the real session is committed");
         }
@@ -95,9 +102,12 @@ void ReadSession(const std::string& path)
         return;
     }
     Require(reader->facts().size() <= orvek::SessionReader::kFactLimit, "facts are limited");
+    Require(reader->links().size() <= orvek::kLinkLimit, "links are limited");
     std::int64_t frames = 0;
     for (;;) {
-        orvek::Result<std::size_t> read = reader->ReadFrames(97, [&frames](const orvek::StoredFrame& frame) {
+        orvek::Result<std::size_t> read = reader->ReadFrames(97, [&](const orvek::StoredFrame& frame) {
+            const orvek::StoredLink* link = reader->link(frame.linkId);
+            Require(link != nullptr && link->kind == frame.link, "a frame handed out is of a link of the session");
             Require(frame.bytes.size() >= orvek::kStoredFrameMinimum && frame.bytes.size() <= orvek::kStoredFrameLimit,
                     "a frame handed out has a size that was logged");
             Require(orvek::IsStoredTime(frame.timeMs), "a frame handed out has a time that can be written");

@@ -5,6 +5,7 @@
 #include "protocol/Frame.h"
 #include "protocol/LogLines.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -40,20 +41,37 @@ std::string CheckVerdict(std::uint32_t sum, std::uint32_t checksumField)
     return "mismatch (field " + std::to_string(checksumField) + ", sum " + std::to_string(sum) + ")";
 }
 
-void AppendText(const StoredFrame& frame, std::string& out)
+// The frame line: time stamp, then "[name] " when there is a name, then the direction word.
+// The name goes into the plain text, never into markup, where a '<' of it could read as a tag.
+void AppendFrameLine(std::string_view time, std::string_view linkName, const std::string& markup, std::string& out)
+{
+    const std::string line = markup::PlainText(markup);
+    if (linkName.empty()) {
+        out += line;
+        return;
+    }
+    const std::size_t word = std::min(time.size() + 1, line.size());
+    out.append(line, 0, word);
+    out += '[';
+    out += linkName;
+    out += "] ";
+    out.append(line, word);
+}
+
+void AppendText(const StoredFrame& frame, std::string_view linkName, std::string& out)
 {
     const std::string time = IsoLocalTime(frame.timeMs);
     const std::uint32_t sum = SumOf(frame.bytes);
     switch (frame.direction) {
         case Direction::Sent:
-            out += markup::PlainText(SentFrameLine(time, frame.bytes, sum));
+            AppendFrameLine(time, linkName, SentFrameLine(time, frame.bytes, sum), out);
             break;
         case Direction::NotSent:
-            out += markup::PlainText(NotSentFrameLine(time, frame.bytes, sum));
+            AppendFrameLine(time, linkName, NotSentFrameLine(time, frame.bytes, sum), out);
             break;
         case Direction::Received: {
             const std::uint32_t field = ChecksumField(frame.bytes);
-            out += markup::PlainText(ReceivedFrameLine(time, frame.bytes, sum, field));
+            AppendFrameLine(time, linkName, ReceivedFrameLine(time, frame.bytes, sum, field), out);
             out += '\n';
             out += kDecodedIndent;
             out += markup::PlainText(DecodedChildLine(DecodeFrame(frame.bytes).line, sum, field));
@@ -106,8 +124,13 @@ std::string ExportHeader(ExportFormat format)
 
 void AppendExport(ExportFormat format, const StoredFrame& frame, std::string& out)
 {
+    AppendExport(format, frame, {}, out);
+}
+
+void AppendExport(ExportFormat format, const StoredFrame& frame, std::string_view linkName, std::string& out)
+{
     if (format == ExportFormat::Text)
-        AppendText(frame, out);
+        AppendText(frame, linkName, out);
     else
         AppendCsv(frame, out);
 }

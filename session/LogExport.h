@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace orvek {
 
@@ -21,6 +22,9 @@ std::string ExportHeader(ExportFormat format);
 
 // Appends the lines of one frame.
 void AppendExport(ExportFormat format, const StoredFrame& frame, std::string& out);
+// The same, for a session of several links: in Text, the frame line names its link's reader,
+// "<time> [<linkName>] Ricevuto: ..." (nothing when linkName is empty); Csv rows are as above.
+void AppendExport(ExportFormat format, const StoredFrame& frame, std::string_view linkName, std::string& out);
 
 // "2026-03-01T10:05:07.042+01:00": local time with its offset from UTC; "invalid time" outside
 // IsStoredTime.

@@ -16,7 +16,8 @@ namespace orvek {
 
 // Reads a session file, which may come from anywhere: a file that is not a session of a
 // schema this program knows is refused when it is opened, and a damaged row stops the
-// reading with an error. Frames are read in order, a slice at a time.
+// reading with an error. Frames are read in order, a slice at a time. A file of version 1 is
+// read as a session of one link, the one its facts link and address name.
 class SessionReader {
 public:
     using Fact = std::pair<std::string, std::string>;
@@ -31,6 +32,12 @@ public:
     const std::vector<Fact>& facts() const { return m_facts; }
     std::optional<std::string> fact(std::string_view key) const;
 
+    std::int64_t schemaVersion() const { return m_schemaVersion; }
+    // In id order; names and addresses are limited to kFactTextLimit.
+    const std::vector<StoredLink>& links() const { return m_links; }
+    // The link of that id; nullptr when the session has none.
+    const StoredLink* link(std::int64_t id) const;
+
     // The largest frame id: the number of frames, unless rows were deleted; for progress.
     std::int64_t lastFrameId() const { return m_lastFrameId; }
 
@@ -42,10 +49,14 @@ public:
 
 private:
     SessionReader(sqlite::Connection connection, sqlite::Statement frames);
+    // The frame's link, as its row at column `column` of m_frames names it.
+    const StoredLink* linkOfRow(int column) const;
 
     sqlite::Connection m_connection;
     sqlite::Statement m_frames;
+    std::int64_t m_schemaVersion = kSchemaVersion;
     std::vector<Fact> m_facts;
+    std::vector<StoredLink> m_links;
     std::int64_t m_lastFrameId = 0;
     std::int64_t m_framesRead = 0;
     bool m_done = false;

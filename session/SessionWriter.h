@@ -8,15 +8,16 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvek {
 
-// Writes one new session file. Frames go into the open batch (one transaction); Commit ends
-// it. Callers commit at least every kCommitInterval, so that a program that is killed loses
-// no more than that and its file always opens. The file is written in WAL mode; when the
-// writer closes (Close, or going without it) it is made one self-contained file again:
-// checkpointed, back in rollback-journal mode, nothing beside it, so that it can be read
-// from a read-only folder without writing anything.
+// Writes one new session file. Links are added first, then frames name the link they came
+// over. Frames go into the open batch (one transaction); Commit ends it and brings each link's
+// first and last frame up to date with it. Callers commit at least every kCommitInterval, so that a program that is
+// killed loses no more than that and its file always opens. The file is written in WAL mode; when the writer closes
+// (Close, or going without it) it is made one self-contained file again: checkpointed, back in rollback-journal mode,
+// nothing beside it, so that it can be read from a read-only folder without writing anything.
 class SessionWriter {
 public:
     static constexpr std::chrono::milliseconds kCommitInterval{250};
@@ -30,6 +31,10 @@ public:
     // Closes without committing the open batch.
     ~SessionWriter();
 
+    // A link of the session, named as the operator knows it; gives its id: 1 for the first,
+    // then 2, 3 and so on. At most kLinkLimit links.
+    Result<std::int64_t> AddLink(std::string_view name, LinkKind kind, std::string_view address);
+    // frame.linkId names a link added before; frame.link is not stored again (the link's kind is).
     Status Append(const StoredFrame& frame);
     // Sets a session fact (see fact::); written with the batch.
     Status SetFact(std::string_view key, std::string_view value);
@@ -43,13 +48,29 @@ public:
     std::int64_t frameCount() const { return m_frameCount; }
 
 private:
-    SessionWriter(sqlite::Connection connection, sqlite::Statement insertFrame, sqlite::Statement setFact);
+    // A link's first and last frame ids; 0 while it has none.
+    struct LinkFrames {
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+        bool operator==(const LinkFrames&) const = default;
+    };
+    struct Statements {
+        sqlite::Statement insertLink;
+        sqlite::Statement insertFrame;
+        sqlite::Statement updateLink;
+        sqlite::Statement setFact;
+    };
+
+    SessionWriter(sqlite::Connection connection, Statements statements);
     Status BeginBatch();
+    Status WriteLinkFrames();
     void LeaveWalMode();
 
     sqlite::Connection m_connection;
-    sqlite::Statement m_insertFrame;
-    sqlite::Statement m_setFact;
+    Statements m_statements;
+    // Indexed by link id - 1: as the open batch leaves them, and as the file holds them.
+    std::vector<LinkFrames> m_links;
+    std::vector<LinkFrames> m_committedLinks;
     bool m_batchOpen = false;
     std::int64_t m_frameCount = 0;
 };

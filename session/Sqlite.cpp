@@ -141,6 +141,7 @@ std::span<const std::uint8_t> Statement::Blob(int column) const
 bool Statement::IsInteger(int column) const { return sqlite3_column_type(m_statement.get(), column) == SQLITE_INTEGER; }
 bool Statement::IsText(int column) const { return sqlite3_column_type(m_statement.get(), column) == SQLITE_TEXT; }
 bool Statement::IsBlob(int column) const { return sqlite3_column_type(m_statement.get(), column) == SQLITE_BLOB; }
+bool Statement::IsNull(int column) const { return sqlite3_column_type(m_statement.get(), column) == SQLITE_NULL; }
 
 void Connection::Close::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
@@ -190,6 +191,8 @@ Result<std::int64_t> Connection::QueryInt64(const char* sql)
     statement->Reset();
     return value;
 }
+
+std::int64_t Connection::LastInsertRowId() const { return sqlite3_last_insert_rowid(m_db.get()); }
 
 bool Connection::FileHasMoved()
 {

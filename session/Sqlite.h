@@ -34,6 +34,7 @@ public:
     bool IsInteger(int column) const;
     bool IsText(int column) const;
     bool IsBlob(int column) const;
+    bool IsNull(int column) const;
 
 private:
     friend class Connection;
@@ -67,6 +68,9 @@ public:
     Result<Statement> Prepare(std::string_view sql);
     // The first column of the first row of sql, as an integer.
     Result<std::int64_t> QueryInt64(const char* sql);
+
+    // The row id of the last row inserted on this connection.
+    std::int64_t LastInsertRowId() const;
 
     // True when the file was removed or renamed since it was opened.
     bool FileHasMoved();

@@ -25,11 +25,26 @@ constexpr auto kCountInterval = 1000ms;
 
 using Facts = std::vector<std::pair<std::string, std::string>>;
 
-Status Write(SessionWriter& writer, const FrameBatch& batch, const Facts& facts)
+struct NewLink {
+    std::string name;
+    LinkKind kind;
+    std::string address;
+};
+
+// Links first: the batch's frames may name them. linkIds holds each frame's link, in order.
+Status Write(SessionWriter& writer, const std::vector<NewLink>& links, const FrameBatch& batch,
+             const std::vector<std::int64_t>& linkIds, const Facts& facts)
 {
+    for (const NewLink& link : links) {
+        Result<std::int64_t> added = writer.AddLink(link.name, link.kind, link.address);
+        if (!added) return added.error();
+    }
     Status status = Done{};
+    std::size_t at = 0;
     batch.forEach([&](const StoredFrame& frame) {
-        if (status) status = writer.Append(frame);
+        StoredFrame onItsLink = frame;
+        onItsLink.linkId = linkIds[at++];
+        if (status) status = writer.Append(onItsLink);
     });
     if (!status) return status;
     for (const auto& [key, value] : facts)
@@ -42,14 +57,16 @@ Status Write(SessionWriter& writer, const FrameBatch& batch, const Facts& facts)
 // One session file, shared by the window's thread and the session's writer thread.
 struct SessionRecorder::Session {
     QString fileName;
-    LinkKind link;
-    std::thread thread;  // the window's thread only
+    std::vector<LinkKind> links;  // by id - 1; the window's thread only
+    std::thread thread;           // the window's thread only
 
     // Guards everything below.
     std::mutex mutex;
     std::condition_variable wake;      // stopping was set
     std::condition_variable finished;  // closed was set
+    std::vector<NewLink> newLinks;     // to be added before the queued frames
     FrameBatch queued;
+    std::vector<std::int64_t> queuedLinkIds;  // each queued frame's link
     Facts facts;
     std::function<void()> beforeWrite;
     // Where the writer reports; cleared when the recorder is destroyed first.
@@ -113,7 +130,8 @@ void SessionRecorder::start(LinkKind link, const QString& address)
     m_sinceCountShown.invalidate();
     auto session = std::make_shared<Session>();
     session->fileName = name;
-    session->link = link;
+    session->links = {link};
+    session->newLinks = {{address.toStdString(), link, address.toStdString()}};
     session->recorder = this;
     session->beforeWrite = m_beforeWrite;
     session->facts = {{std::string(fact::kProgram), m_program.toStdString()},
@@ -125,15 +143,30 @@ void SessionRecorder::start(LinkKind link, const QString& address)
     emit statusChanged();
 }
 
-void SessionRecorder::record(std::int64_t msecsSinceEpoch, Direction direction, std::span<const std::uint8_t> frame)
+std::optional<std::int64_t> SessionRecorder::addLink(const QString& name, LinkKind kind, const QString& address)
+{
+    if (!m_session || m_session->links.size() >= kLinkLimit) return std::nullopt;
+    Session& session = *m_session;
+    session.links.push_back(kind);
+    const std::lock_guard lock(session.mutex);
+    session.newLinks.push_back({name.toStdString(), kind, address.toStdString()});
+    return static_cast<std::int64_t>(session.links.size());
+}
+
+void SessionRecorder::record(std::int64_t msecsSinceEpoch, Direction direction, std::span<const std::uint8_t> frame,
+                             std::int64_t linkId)
 {
     if (!m_session) return;
     Session& session = *m_session;
+    if (linkId < kFirstLinkId || linkId > static_cast<std::int64_t>(session.links.size())) return;
+    const LinkKind kind = session.links[static_cast<std::size_t>(linkId - 1)];
     bool firstSkipped = false;
     {
         const std::lock_guard lock(session.mutex);
-        if (session.queued.memoryBytes() + frame.size() <= kQueueLimit) {
-            session.queued.append({msecsSinceEpoch, direction, session.link, frame});
+        const std::size_t waiting = session.queued.memoryBytes() + session.queuedLinkIds.size() * sizeof(std::int64_t);
+        if (waiting + frame.size() <= kQueueLimit) {
+            session.queued.append({msecsSinceEpoch, direction, kind, frame});
+            session.queuedLinkIds.push_back(linkId);
             return;
         }
         firstSkipped = session.skippedFrames == 0;
@@ -186,7 +219,9 @@ QString SessionRecorder::statusText() const { return RecordingStatusText(status(
 
 void SessionRecorder::WriteSession(const std::shared_ptr<Session>& session, SessionWriter writer)
 {
+    std::vector<NewLink> links;
     FrameBatch batch;
+    std::vector<std::int64_t> linkIds;
     Facts facts;
     auto deadline = std::chrono::steady_clock::now();
     std::unique_lock lock(session->mutex);
@@ -195,7 +230,9 @@ void SessionRecorder::WriteSession(const std::shared_ptr<Session>& session, Sess
         deadline = std::max(deadline + SessionWriter::kCommitInterval, std::chrono::steady_clock::now());
         session->wake.wait_until(lock, deadline, [&] { return session->stopping; });
         const bool last = session->stopping;
+        std::swap(links, session->newLinks);
         std::swap(batch, session->queued);
+        std::swap(linkIds, session->queuedLinkIds);
         std::swap(facts, session->facts);
         if (last && session->skippedFrames > 0)
             facts.emplace_back(fact::kSkipped, std::to_string(session->skippedFrames) + " frames from " +
@@ -203,8 +240,10 @@ void SessionRecorder::WriteSession(const std::shared_ptr<Session>& session, Sess
                                                    IsoUtcTime(session->lastSkippedMs));
         lock.unlock();
         if (session->beforeWrite) session->beforeWrite();
-        Status written = Write(writer, batch, facts);
+        Status written = Write(writer, links, batch, linkIds, facts);
+        links.clear();
         batch.clear();
+        linkIds.clear();
         facts.clear();
         lock.lock();
         if (written)

@@ -38,13 +38,14 @@ struct RecordingStatus {
 };
 
 // The console's session files: one per link-up in folder, named by its start time, holding
-// every frame logged until the link goes down. Frames are queued on the window's thread and
-// written by a thread of the session's own, one transaction per batch, so the disk never holds
-// the window up: not while recording, not when the session ends (the writer closes the file).
-// What waits for the disk is bounded by kQueueLimit; past it frames stay in the log only, and
-// the session says how many it lacks (fact::kSkipped). A fault (folder not writable, disk
-// full, file removed or locked) stops the recording until the next link-up and is reported
-// once; the log itself keeps everything.
+// every frame logged until the link goes down. The link that came up is the session's first;
+// readers watched beside it are added to the running session as links of their own. Frames
+// are queued on the window's thread and written by a thread of the session's own, one
+// transaction per batch, so the disk never holds the window up: not while recording, not when
+// the session ends (the writer closes the file). What waits for the disk is bounded by
+// kQueueLimit; past it frames stay in the log only, and the session says how many it lacks
+// (fact::kSkipped). A fault (folder not writable, disk full, file removed or locked) stops the
+// recording until the next link-up and is reported once; the log itself keeps everything.
 class SessionRecorder : public QObject {
     Q_OBJECT
 public:
@@ -62,9 +63,15 @@ public:
     void setEnabled(bool enabled);
     bool isEnabled() const { return m_enabled; }
 
-    // A link came up: a new session file starts when recording is on.
+    // A link came up: a new session file starts when recording is on, with that link as its
+    // first (kFirstLinkId), named by its address.
     void start(LinkKind link, const QString& address);
-    void record(std::int64_t msecsSinceEpoch, Direction direction, std::span<const std::uint8_t> frame);
+    // Another link in the session being recorded; its id for record(). Nothing when no session
+    // is being recorded or it holds kLinkLimit links already.
+    std::optional<std::int64_t> addLink(const QString& name, LinkKind kind, const QString& address);
+    // A frame of link linkId of this session; frames of a link it does not have are left out.
+    void record(std::int64_t msecsSinceEpoch, Direction direction, std::span<const std::uint8_t> frame,
+                std::int64_t linkId = kFirstLinkId);
     // The reader's firmware text.
     void setFirmware(const QString& text);
     // The link went down: the session's end is handed to its writer, which writes what is

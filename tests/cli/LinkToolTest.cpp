@@ -361,7 +361,9 @@ TEST(Export, FileThatIsNotASessionIsOneLineAndStatus2)
         {{"export", other},
          "orvek export: " + other + ": not an ORVEK session file (an SQLite database of another kind)\n"},
         {{"export", newer},
-         "orvek export: " + newer + ": a session of a newer version than this program reads (schema 7)\n"},
+         "orvek export: " + newer +
+             ": a session of a newer version than this program reads (schema 7; this program reads up to "
+             "schema 2)\n"},
         {{"export", cut}, "orvek export: " + cut + ": the session file is damaged (database disk image is malformed)\n"},
         {{"export", folder.file("none")}, "orvek export: " + folder.file("none") + ": cannot be opened (no such file)\n"},
         {{"export"}, "orvek export: give one session file\n"},

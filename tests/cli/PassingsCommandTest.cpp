@@ -18,6 +18,7 @@ std::string SessionOf(const TempFolder& folder, const std::vector<std::pair<std:
     const std::string path = folder.file("session.orvek");
     auto writer = SessionWriter::Create(path);
     EXPECT_TRUE(writer.ok());
+    EXPECT_TRUE(writer->AddLink("127.0.0.1:4140", LinkKind::Tcp, "127.0.0.1:4140").ok());
     std::int64_t timeMs = 1'797'089'400'000;
     std::vector<std::vector<std::uint8_t>> frames;
     for (const auto& [reader, progressive] : passings) {

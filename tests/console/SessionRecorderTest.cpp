@@ -128,6 +128,54 @@ TEST_F(SessionRecorderTest, StopHandsEveryQueuedFrameToTheWriterInOrder)
     EXPECT_EQ(m_failed.count(), 0);
 }
 
+// Readers watched beside the one that came up are links of the same session, added while it
+// runs; a frame of a link the session does not have is left out.
+TEST_F(SessionRecorderTest, FurtherLinksAreRecordedInTheSameSession)
+{
+    EXPECT_EQ(m_recorder.addLink("partenza", LinkKind::Serial, "/dev/ttyUSB0"), std::nullopt) << "no session";
+    m_recorder.start(LinkKind::Tcp, "192.168.1.20:4140");
+    const QString name = m_recorder.fileName();
+    const std::optional<std::int64_t> start = m_recorder.addLink("partenza", LinkKind::Serial, "/dev/ttyUSB0");
+    ASSERT_EQ(start, 2);
+    m_recorder.record(1000, Direction::Received, kFrame);
+    m_recorder.record(1001, Direction::Received, kFrame, *start);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder.statusText().endsWith("(2 frame)"); }, 3000));
+    // Added once frames are committed: the next batch adds it before its frames.
+    const std::optional<std::int64_t> middle = m_recorder.addLink("intermedio", LinkKind::Tcp, "192.168.1.21:4140");
+    ASSERT_EQ(middle, 3);
+    m_recorder.record(1002, Direction::Sent, kFrame, *middle);
+    m_recorder.record(1003, Direction::Received, kFrame, 4);
+    m_recorder.record(1004, Direction::Received, kFrame, 0);
+    m_recorder.record(1005, Direction::Received, kFrame, *start);
+    m_recorder.record(1006, Direction::Received, kFrame, kFirstLinkId);
+    m_recorder.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_recorder.isWriting(); }, 5000));
+
+    Result<SessionReader> reader = SessionReader::Open(path(name));
+    ASSERT_TRUE(reader) << Describe(reader.error(), path(name));
+    EXPECT_EQ(reader->links(), (std::vector<StoredLink>{
+                                   {1, "192.168.1.20:4140", LinkKind::Tcp, "192.168.1.20:4140", 1, 5},
+                                   {2, "partenza", LinkKind::Serial, "/dev/ttyUSB0", 2, 4},
+                                   {3, "intermedio", LinkKind::Tcp, "192.168.1.21:4140", 3, 3},
+                               }));
+    EXPECT_EQ(reader->fact(fact::kAddress), "192.168.1.20:4140");
+    std::vector<std::pair<std::int64_t, std::int64_t>> frames;  // time, link
+    std::vector<LinkKind> kinds;
+    while (true) {
+        Result<std::size_t> read = reader->ReadFrames(100, [&](const StoredFrame& frame) {
+            frames.emplace_back(frame.timeMs, frame.linkId);
+            kinds.push_back(frame.link);
+        });
+        ASSERT_TRUE(read);
+        if (read.value() == 0) break;
+    }
+    EXPECT_EQ(frames, (std::vector<std::pair<std::int64_t, std::int64_t>>{
+                          {1000, 1}, {1001, 2}, {1002, 3}, {1005, 2}, {1006, 1}}));
+    EXPECT_EQ(kinds,
+              (std::vector<LinkKind>{LinkKind::Tcp, LinkKind::Serial, LinkKind::Tcp, LinkKind::Serial, LinkKind::Tcp}));
+    EXPECT_EQ(m_failed.count(), 0);
+}
+
 TEST_F(SessionRecorderTest, SwitchedOffStartsNothing)
 {
     m_recorder.setEnabled(false);

@@ -90,6 +90,26 @@ TEST_F(ItalianTime, TextHasTheLinesOfTheLogWithoutTags)
               "     CK(97)\n");
 }
 
+// A session of several readers: the frame line names its reader before the direction word,
+// taken as text, so that a name that looks like a tag stays as it is.
+TEST_F(ItalianTime, TextNamesTheReaderBeforeTheDirection)
+{
+    const std::vector<std::uint8_t> firmware = ReaderFrame(0x81, "ZTB Ver: 7.02");
+    std::string out;
+    AppendExport(ExportFormat::Text, {kWinter, Direction::Sent, LinkKind::Tcp, kReadFirmware}, "arrivo", out);
+    AppendExport(ExportFormat::Text, {kWinter, Direction::NotSent, LinkKind::Tcp, kReadFirmware}, "<B>2</B>", out);
+    AppendExport(ExportFormat::Text, {kSummer, Direction::Received, LinkKind::Tcp, firmware}, "/dev/ttyUSB0", out);
+    AppendExport(ExportFormat::Text, {kSummer, Direction::Received, LinkKind::Tcp, firmware}, "", out);
+    EXPECT_EQ(out,
+              "2026-01-01T01:00:00.042+01:00 [arrivo] Inviato:  000101000000010D0A CK(2)\n"
+              "2026-01-01T01:00:00.042+01:00 [<B>2</B>] Non inviato:  000101000000010D0A CK(2)\n"
+              "2026-07-01T02:00:00.500+02:00 [/dev/ttyUSB0] Ricevuto:  0081015A5442205665723A20372E3032000003E00D0A "
+              "CK(992)\n"
+              "    (1)Firmware ID(1)  Ver:\"ZTB Ver: 7.02\" CK(992)\n"
+              "2026-07-01T02:00:00.500+02:00 Ricevuto:  0081015A5442205665723A20372E3032000003E00D0A CK(992)\n"
+              "    (1)Firmware ID(1)  Ver:\"ZTB Ver: 7.02\" CK(992)\n");
+}
+
 TEST_F(ItalianTime, CsvIsOneQuotedRowPerFrameAfterTheMarkAndHeader)
 {
     const std::vector<std::uint8_t> firmware = ReaderFrame(0x81, "ZTB Ver: 7.02");

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -31,10 +32,27 @@ std::vector<FrameRow> SampleFrames(std::size_t count)
         std::vector<std::uint8_t> bytes{0x00, 0x50, 0x01};
         for (std::size_t k = 0; k < 4 + i % 13; ++k) bytes.push_back(static_cast<std::uint8_t>(i * 7 + k));
         bytes.insert(bytes.end(), {0x00, 0x00, 0x01, 0x23, 0x0D, 0x0A});
+        const bool serial = i % 5 == 0;
         rows.push_back({1'765'000'000'000 + static_cast<std::int64_t>(i) * 37, kDirections[i % 4],
-                        i % 5 == 0 ? LinkKind::Serial : LinkKind::Tcp, std::move(bytes)});
+                        serial ? LinkKind::Serial : LinkKind::Tcp, std::move(bytes),
+                        serial ? kSampleSerialLink : kFirstLinkId});
     }
     return rows;
+}
+
+std::vector<StoredLink> SampleLinks()
+{
+    return {{kFirstLinkId, "127.0.0.1:4140", LinkKind::Tcp, "127.0.0.1:4140", {}, {}},
+            {kSampleSerialLink, "partenza", LinkKind::Serial, "/dev/ttyUSB0", {}, {}}};
+}
+
+void AddSampleLinks(SessionWriter& writer, std::int64_t count)
+{
+    for (const StoredLink& link : SampleLinks()) {
+        if (link.id > count) break;
+        Result<std::int64_t> added = writer.AddLink(link.name, link.kind, link.address);
+        if (!added || added.value() != link.id) throw std::runtime_error("link not added");
+    }
 }
 
 void WriteSession(const std::string& path, const std::vector<FrameRow>& rows)
@@ -43,12 +61,16 @@ void WriteSession(const std::string& path, const std::vector<FrameRow>& rows)
     if (!writer) throw std::runtime_error(Describe(writer.error(), path));
     if (!writer->SetFact(fact::kLink, "tcp") || !writer->SetFact(fact::kAddress, "127.0.0.1:4140"))
         throw std::runtime_error("facts not written");
+    std::int64_t links = kFirstLinkId;
+    for (const FrameRow& row : rows) links = std::max(links, row.linkId);
+    AddSampleLinks(*writer, links);
     for (const FrameRow& row : rows) {
-        if (!writer->Append({row.timeMs, row.direction, row.link, row.bytes}))
-            throw std::runtime_error("frame not written");
+        if (!writer->Append(row.stored())) throw std::runtime_error("frame not written");
     }
     if (!writer->Commit()) throw std::runtime_error("not committed");
 }
+
+std::string DataFile(const std::string& name) { return std::string(ORVEK_SESSION_DATA) + "/" + name; }
 
 void ExecuteSql(const std::string& path, const std::string& sql)
 {

@@ -26,7 +26,8 @@ std::vector<FrameRow> ReadAll(SessionReader& reader, std::size_t slice, std::opt
 {
     std::vector<FrameRow> rows;
     const auto keep = [&rows](const StoredFrame& frame) {
-        rows.push_back({frame.timeMs, frame.direction, frame.link, {frame.bytes.begin(), frame.bytes.end()}});
+        rows.push_back(
+            {frame.timeMs, frame.direction, frame.link, {frame.bytes.begin(), frame.bytes.end()}, frame.linkId});
     };
     for (;;) {
         Result<std::size_t> read = reader.ReadFrames(slice, keep);
@@ -94,8 +95,9 @@ Result<SessionWriter> WriterWithOpenBatch(const std::string& path, const std::ve
                                           std::size_t committed)
 {
     Result<SessionWriter> writer = SessionWriter::Create(path);
+    if (writer) test::AddSampleLinks(*writer);
     for (std::size_t i = 0; writer && i < rows.size(); ++i) {
-        (void)writer->Append({rows[i].timeMs, rows[i].direction, rows[i].link, rows[i].bytes});
+        (void)writer->Append(rows[i].stored());
         if (i + 1 == committed) (void)writer->Commit();
     }
     return writer;
@@ -131,8 +133,9 @@ TEST(SessionStore, FileIsOpenForAnyoneWithTheDocumentedSchema)
     test::WriteSession(path, test::SampleFrames(3));
     test::ExecuteSql(
         path,
-        "CREATE TABLE answer AS SELECT (SELECT group_concat(direction || '/' || link || '/' || length(bytes)) "
-        "FROM frames ORDER BY id) AS frames, (SELECT value FROM session WHERE key = 'link') AS link, "
+        "CREATE TABLE answer AS SELECT (SELECT group_concat(direction || '/' || kind || '/' || length(bytes)) "
+        "FROM frames JOIN links ON links.id = frames.link ORDER BY frames.id) AS frames, "
+        "(SELECT value FROM session WHERE key = 'link') AS link, "
         "(SELECT journal_mode FROM pragma_journal_mode) AS journal");
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
@@ -201,7 +204,8 @@ const RefusedCase kRefused[] = {
          test::ExecuteSql(path, "CREATE TABLE frames(x); PRAGMA user_version = 1");
      },
      Kind::NotASession},
-    {"newer_version", EditedSession("PRAGMA user_version = 2"), Kind::NewerVersion},
+    {"newer_version", EditedSession("PRAGMA user_version = 3"), Kind::NewerVersion},
+    {"version_zero", EditedSession("PRAGMA user_version = 0"), Kind::NotASession},
     {"column_renamed", EditedSession("ALTER TABLE frames RENAME COLUMN bytes TO data"), Kind::NotASession},
     {"session_table_dropped", EditedSession("DROP TABLE session"), Kind::NotASession},
     {"frames_endless_view",
@@ -217,15 +221,61 @@ const RefusedCase kRefused[] = {
      Kind::NotASession},
     {"frames_without_rowid",
      EditedSession("DROP TABLE frames; CREATE TABLE frames(id INTEGER PRIMARY KEY, time_ms INTEGER, "
-                   "direction TEXT, link TEXT, bytes BLOB) WITHOUT ROWID"),
+                   "direction TEXT, link INTEGER, bytes BLOB) WITHOUT ROWID"),
      Kind::NotASession},
     {"frames_id_not_the_key",
      EditedSession("DROP TABLE frames; CREATE TABLE frames(id INTEGER, time_ms INTEGER, "
-                   "direction TEXT, link TEXT, bytes BLOB)"),
+                   "direction TEXT, link INTEGER, bytes BLOB)"),
      Kind::NotASession},
     {"frames_generated_column",
      EditedSession("DROP TABLE frames; CREATE TABLE frames(id INTEGER PRIMARY KEY, time_ms INTEGER, "
-                   "direction TEXT, link TEXT, bytes BLOB, big AS (zeroblob(900000000)))"),
+                   "direction TEXT, link INTEGER, bytes BLOB, big AS (zeroblob(900000000)))"),
+     Kind::NotASession},
+    {"links_dropped", EditedSession("DROP TABLE links"), Kind::NotASession},
+    {"links_view", EditedSession("ALTER TABLE links RENAME TO kept; CREATE VIEW links AS SELECT * FROM kept"),
+     Kind::NotASession},
+    {"links_endless_view",
+     EditedSession("ALTER TABLE links RENAME TO kept; CREATE VIEW links AS WITH RECURSIVE "
+                   "n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                   "SELECT k.id, k.name, k.kind, k.address, k.first_frame, k.last_frame FROM n, kept AS k"),
+     Kind::NotASession},
+    {"links_virtual_table",
+     EditedSession("DROP TABLE links; CREATE VIRTUAL TABLE links USING fts4(id INTEGER, name TEXT, kind TEXT, "
+                   "address TEXT, first_frame INTEGER, last_frame INTEGER)"),
+     Kind::NotASession},
+    {"links_column_missing", EditedSession("ALTER TABLE links DROP COLUMN last_frame"), Kind::NotASession},
+    {"links_column_added", EditedSession("ALTER TABLE links ADD COLUMN colour TEXT"), Kind::NotASession},
+    {"links_without_rowid",
+     EditedSession("DROP TABLE links; CREATE TABLE links(id INTEGER PRIMARY KEY, name TEXT, kind TEXT, "
+                   "address TEXT, first_frame INTEGER, last_frame INTEGER) WITHOUT ROWID"),
+     Kind::NotASession},
+    {"links_more_than_the_limit",
+     EditedSession("INSERT INTO links(name, kind, address) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                   "SELECT i + 1 FROM n WHERE i < 300) SELECT 'r' || i, 'tcp', '10.0.0.1:4140' FROM n"),
+     Kind::NotASession},
+    {"link_kind_unknown",
+     EditedSession("PRAGMA ignore_check_constraints = 1; UPDATE links SET kind = 'usb' WHERE id = 2"), Kind::Damaged},
+    {"link_name_a_blob", EditedSession("UPDATE links SET name = x'414243' WHERE id = 1"), Kind::Damaged},
+    {"link_first_frame_text", EditedSession("UPDATE links SET first_frame = 'one' WHERE id = 1"), Kind::Damaged},
+    {"link_first_frame_without_last", EditedSession("UPDATE links SET last_frame = NULL WHERE id = 1"), Kind::Damaged},
+    // The columns of version 1 in a file that says it is of version 2.
+    {"frames_link_as_text_in_version_2",
+     EditedSession("DROP TABLE frames; CREATE TABLE frames(id INTEGER PRIMARY KEY, time_ms INTEGER, "
+                   "direction TEXT, link TEXT, bytes BLOB)"),
+     Kind::NotASession},
+    {"version_1_frames_view",
+     [](const std::string& path, TempFolder&) {
+         std::filesystem::copy_file(test::DataFile("v1-session.sqlite"), path);
+         test::ExecuteSql(path, "ALTER TABLE frames RENAME TO stored; CREATE VIEW frames AS SELECT * FROM stored");
+     },
+     Kind::NotASession},
+    {"version_1_frames_link_as_integer",
+     [](const std::string& path, TempFolder&) {
+         std::filesystem::copy_file(test::DataFile("v1-session.sqlite"), path);
+         test::ExecuteSql(path,
+                          "DROP TABLE frames; CREATE TABLE frames(id INTEGER PRIMARY KEY, time_ms INTEGER, "
+                          "direction TEXT, link INTEGER, bytes BLOB)");
+     },
      Kind::NotASession},
     {"truncated",
      [](const std::string& path, TempFolder& folder) {
@@ -272,6 +322,7 @@ TEST(SessionStore, DamagedRowStopsTheReadingAfterTheGoodOnes)
     const Case cases[] = {
         {"direction", "UPDATE frames SET direction = 'sideways' WHERE id = 5"},
         {"link", "UPDATE frames SET link = 'ethernet' WHERE id = 5"},
+        {"link_id_as_text", "UPDATE frames SET link = '1' || 'x' WHERE id = 5"},
         {"short_bytes", "UPDATE frames SET bytes = x'000102' WHERE id = 5"},
         {"text_bytes", "UPDATE frames SET bytes = 'not bytes at all' WHERE id = 5"},
         {"huge_bytes", "UPDATE frames SET bytes = zeroblob(100000) WHERE id = 5"},
@@ -280,6 +331,12 @@ TEST(SessionStore, DamagedRowStopsTheReadingAfterTheGoodOnes)
         {"time_greatest", "UPDATE frames SET time_ms = 9223372036854775807 WHERE id = 5"},
         {"time_past_year_9999", "UPDATE frames SET time_ms = 253402300800000 WHERE id = 5"},
         {"bytes_one_zero", "UPDATE frames SET bytes = x'00' WHERE id = 5"},
+        // A frame of no link of the session cannot be told from a frame of another reader.
+        {"link_id_of_no_link", "UPDATE frames SET link = 9 WHERE id = 5"},
+        {"link_id_zero", "UPDATE frames SET link = 0 WHERE id = 5"},
+        {"link_id_deleted",
+         "UPDATE frames SET link = 3 WHERE id = 5; INSERT INTO links VALUES(3, 'x', 'tcp', "
+         "'h:1', NULL, NULL); DELETE FROM links WHERE id = 3"},
     };
     for (const Case& c : cases) {
         TempFolder folder;
@@ -367,7 +424,8 @@ TEST(SessionStore, FinishedSessionIsOneFileAndReadingAddsNothing)
     {
         Result<SessionWriter> writer = SessionWriter::Create(closed);
         ASSERT_TRUE(writer);
-        for (const FrameRow& row : rows) ASSERT_TRUE(writer->Append({row.timeMs, row.direction, row.link, row.bytes}));
+        test::AddSampleLinks(*writer);
+        for (const FrameRow& row : rows) ASSERT_TRUE(writer->Append(row.stored()));
         EXPECT_TRUE(writer->Close());
     }
     test::WriteSession(dropped, rows);
@@ -482,9 +540,10 @@ TEST(SessionWriter, CountsTheFramesAppended)
     TempFolder folder;
     Result<SessionWriter> writer = SessionWriter::Create(folder.file("count"));
     ASSERT_TRUE(writer);
+    test::AddSampleLinks(*writer);
     EXPECT_EQ(writer->frameCount(), 0);
     const FrameRow row = test::SampleFrames(1)[0];
-    ASSERT_TRUE(writer->Append({row.timeMs, row.direction, row.link, row.bytes}));
+    ASSERT_TRUE(writer->Append(row.stored()));
     EXPECT_EQ(writer->frameCount(), 1);
 }
 
@@ -515,11 +574,12 @@ TEST(SessionWriter, FileRemovedWhileWritingIsFoundAtTheNextCommit)
     const std::string path = folder.file("gone");
     Result<SessionWriter> writer = SessionWriter::Create(path);
     ASSERT_TRUE(writer);
+    test::AddSampleLinks(*writer);
     const FrameRow row = test::SampleFrames(1)[0];
-    ASSERT_TRUE(writer->Append({row.timeMs, row.direction, row.link, row.bytes}));
+    ASSERT_TRUE(writer->Append(row.stored()));
     ASSERT_TRUE(writer->Commit());
     std::filesystem::remove(path);
-    (void)writer->Append({row.timeMs, row.direction, row.link, row.bytes});
+    (void)writer->Append(row.stored());
     Status committed = writer->Commit();
     ASSERT_FALSE(committed);
     EXPECT_EQ(committed.error().kind, Kind::FileGone);
@@ -531,18 +591,20 @@ TEST(SessionWriter, FileHeldByAnotherProgramIsReportedNotWaitedFor)
     const std::string path = folder.file("held");
     Result<SessionWriter> writer = SessionWriter::Create(path);
     ASSERT_TRUE(writer);
+    test::AddSampleLinks(*writer);
+    ASSERT_TRUE(writer->Commit());
     sqlite3* other = nullptr;
     sqlite3_open(path.c_str(), &other);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
 
     const FrameRow row = test::SampleFrames(1)[0];
-    Status appended = writer->Append({row.timeMs, row.direction, row.link, row.bytes});
+    Status appended = writer->Append(row.stored());
     ASSERT_FALSE(appended);
     EXPECT_EQ(appended.error().kind, Kind::Locked);
 
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    EXPECT_TRUE(writer->Append({row.timeMs, row.direction, row.link, row.bytes}));
+    EXPECT_TRUE(writer->Append(row.stored()));
     EXPECT_TRUE(writer->Commit());
 }
 
@@ -561,10 +623,11 @@ TEST(SessionWriter, FullDiskFailsTheBatchAndKeepsTheCommittedOnes)
         const rlimit limit{64 * 1024, 64 * 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
         Result<SessionWriter> writer = SessionWriter::Create(path);
+        if (writer) test::AddSampleLinks(*writer);
         std::int64_t committed = 0;
         Kind kind = Kind::CannotOpen;
         for (std::size_t i = 0; writer && i < rows.size(); ++i) {
-            Status step = writer->Append({rows[i].timeMs, rows[i].direction, rows[i].link, rows[i].bytes});
+            Status step = writer->Append(rows[i].stored());
             if (step && i % 50 == 49) {
                 step = writer->Commit();
                 if (step) committed = static_cast<std::int64_t>(i) + 1;
@@ -591,6 +654,124 @@ TEST(SessionWriter, FullDiskFailsTheBatchAndKeepsTheCommittedOnes)
     Result<SessionReader> reader = SessionReader::Open(path);
     ASSERT_TRUE(reader) << Describe(reader.error(), path);
     EXPECT_EQ(ReadAll(*reader, 500), std::vector<FrameRow>(rows.begin(), rows.begin() + report[0]));
+    // Each link's last frame is the last one committed, not one of the batch that failed.
+    for (const StoredLink& link : reader->links()) {
+        std::int64_t last = 0;
+        for (std::int64_t i = 0; i < report[0]; ++i)
+            if (rows[static_cast<std::size_t>(i)].linkId == link.id) last = i + 1;
+        EXPECT_EQ(link.lastFrame, last) << link.name;
+    }
+}
+
+// A file of version 1, written by the program before links: one link, from its facts.
+TEST(SessionStore, Version1FileIsReadAsOneLink)
+{
+    Result<SessionReader> reader = SessionReader::Open(test::DataFile("v1-session.sqlite"));
+    ASSERT_TRUE(reader) << Describe(reader.error(), "v1-session.sqlite");
+    EXPECT_EQ(reader->schemaVersion(), 1);
+    EXPECT_EQ(
+        reader->links(),
+        (std::vector<StoredLink>{{kFirstLinkId, "192.168.1.20:4140", LinkKind::Tcp, "192.168.1.20:4140", 1, 10}}));
+    EXPECT_EQ(reader->fact(fact::kFirmware), "ZTB 4.2");
+    std::optional<SessionError> failure;
+    const std::vector<FrameRow> rows = ReadAll(*reader, 4, &failure);
+    EXPECT_FALSE(failure.has_value());
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_EQ(rows.front().direction, Direction::Sent);
+    EXPECT_EQ(rows.back().direction, Direction::NotSent);
+    for (const FrameRow& row : rows) {
+        EXPECT_EQ(row.linkId, kFirstLinkId);
+        EXPECT_EQ(row.link, LinkKind::Tcp);
+    }
+}
+
+TEST(SessionStore, Version1FileWithoutFramesHasALinkOfNone)
+{
+    TempFolder folder;
+    const std::string path = folder.file("empty-v1");
+    std::filesystem::copy_file(test::DataFile("v1-session.sqlite"), path);
+    test::ExecuteSql(path, "DELETE FROM frames; DELETE FROM session WHERE key IN ('link', 'address')");
+    Result<SessionReader> reader = SessionReader::Open(path);
+    ASSERT_TRUE(reader) << Describe(reader.error(), path);
+    EXPECT_EQ(reader->links(), (std::vector<StoredLink>{{kFirstLinkId, "", LinkKind::Tcp, "", {}, {}}}));
+    EXPECT_EQ(ReadAll(*reader, 4), std::vector<FrameRow>{});
+}
+
+// Links added as readers come, frames of each interleaved and committed in several batches:
+// each frame comes back with its link, and each link knows its first and last frame.
+TEST(SessionStore, LinksAndTheirFramesComeBack)
+{
+    TempFolder folder;
+    const std::string path = folder.file("three-links");
+    const std::vector<std::uint8_t> bytes = test::SampleFrames(1)[0].bytes;
+    std::vector<FrameRow> rows;
+    {
+        Result<SessionWriter> writer = SessionWriter::Create(path);
+        ASSERT_TRUE(writer);
+        Result<std::int64_t> finish = writer->AddLink("arrivo", LinkKind::Tcp, "192.168.1.20:4140");
+        Result<std::int64_t> start = writer->AddLink("partenza", LinkKind::Serial, "/dev/ttyUSB0");
+        ASSERT_TRUE(finish && start);
+        EXPECT_EQ(finish.value(), 1);
+        EXPECT_EQ(start.value(), 2);
+        const auto append = [&](std::int64_t link, LinkKind kind) {
+            rows.push_back(
+                {1'765'000'000'000 + static_cast<std::int64_t>(rows.size()), Direction::Received, kind, bytes, link});
+            ASSERT_TRUE(writer->Append(rows.back().stored()));
+        };
+        append(1, LinkKind::Tcp);     // frame 1
+        append(2, LinkKind::Serial);  // frame 2
+        append(1, LinkKind::Tcp);     // frame 3
+        ASSERT_TRUE(writer->Commit());
+        // A third reader comes up while the session runs; another never sends anything.
+        Result<std::int64_t> middle = writer->AddLink("intermedio", LinkKind::Tcp, "192.168.1.21:4140");
+        Result<std::int64_t> silent = writer->AddLink("", LinkKind::Serial, "/dev/ttyUSB1");
+        ASSERT_TRUE(middle && silent);
+        EXPECT_EQ(middle.value(), 3);
+        append(3, LinkKind::Tcp);     // frame 4
+        append(2, LinkKind::Serial);  // frame 5
+        ASSERT_TRUE(writer->Commit());
+        append(3, LinkKind::Tcp);  // frame 6
+        EXPECT_TRUE(writer->Close());
+    }
+    Result<SessionReader> reader = SessionReader::Open(path);
+    ASSERT_TRUE(reader) << Describe(reader.error(), path);
+    EXPECT_EQ(reader->schemaVersion(), 2);
+    EXPECT_EQ(reader->links(), (std::vector<StoredLink>{
+                                   {1, "arrivo", LinkKind::Tcp, "192.168.1.20:4140", 1, 3},
+                                   {2, "partenza", LinkKind::Serial, "/dev/ttyUSB0", 2, 5},
+                                   {3, "intermedio", LinkKind::Tcp, "192.168.1.21:4140", 4, 6},
+                                   {4, "", LinkKind::Serial, "/dev/ttyUSB1", {}, {}},
+                               }));
+    ASSERT_NE(reader->link(3), nullptr);
+    EXPECT_EQ(reader->link(3)->name, "intermedio");
+    EXPECT_EQ(reader->link(5), nullptr);
+    EXPECT_EQ(ReadAll(*reader, 4), rows);
+}
+
+TEST(SessionWriter, FrameOfALinkNotAddedIsRefused)
+{
+    TempFolder folder;
+    Result<SessionWriter> writer = SessionWriter::Create(folder.file("no-link"));
+    ASSERT_TRUE(writer);
+    FrameRow row = test::SampleFrames(1)[0];
+    EXPECT_FALSE(writer->Append(row.stored()));
+    ASSERT_TRUE(writer->AddLink("arrivo", LinkKind::Tcp, "h:1"));
+    row.linkId = 2;
+    EXPECT_FALSE(writer->Append(row.stored()));
+    EXPECT_EQ(writer->frameCount(), 0);
+}
+
+TEST(SessionStore, NewerVersionIsRefusedWithItsNumber)
+{
+    TempFolder folder;
+    const std::string path = folder.file("newer");
+    test::WriteSession(path, test::SampleFrames(3));
+    test::ExecuteSql(path, "PRAGMA user_version = 3");
+    Result<SessionReader> reader = SessionReader::Open(path);
+    ASSERT_FALSE(reader);
+    EXPECT_EQ(Describe(reader.error(), "newer"),
+              "newer: a session of a newer version than this program reads (schema 3; this program reads up to "
+              "schema 2)");
 }
 
 }  // namespace
