@@ -316,17 +316,17 @@ void TForm1::ConnectLinks()
     m_serialReopen->start();
 
     connect(m_monitor, &ReaderMonitor::sendRequested, this,
-            [this](const std::vector<std::uint8_t>& message, LinkId link) {
-                if (WindowReader* reader = Reader(link)) {
+            [this](const std::vector<std::uint8_t>& message, LinkId key) {
+                if (WindowReader* reader = ReaderWithKey(key)) {
                     if (IsCurrent(*reader))
                         SendFrame(message);
                     else
                         SendFrameTo(*reader, message);
                 }
             });
-    connect(m_monitor, &ReaderMonitor::setClockRequested, this, [this](LinkId link) {
+    connect(m_monitor, &ReaderMonitor::setClockRequested, this, [this](LinkId key) {
         // (3) goes to the current reader: the one whose clock is asked for becomes it.
-        if (WindowReader* reader = Reader(link)) SelectReader(static_cast<std::size_t>(reader - m_readers.data()));
+        if (WindowReader* reader = ReaderWithKey(key)) SelectReader(static_cast<std::size_t>(reader - m_readers.data()));
         Action(3)->trigger();
     });
 }
@@ -411,8 +411,8 @@ void TForm1::FormClose()
     StoreReaders();
     // A closed window must not reconnect while the process lives on.
     for (const WindowReader& reader : m_readers) {
-        m_links->closeLink(reader.tcpLink);
-        m_links->closeLink(reader.serialLink);
+        m_links->closeLink(reader.tcpLink());
+        m_links->closeLink(reader.serialLink());
     }
     m_recorder->stop();
 }
@@ -544,21 +544,21 @@ bool TForm1::SendFrameTo(WindowReader& reader, std::span<const std::uint8_t> mes
     const SentFrame frame = BuildFrame(message, ReaderIdFromText(reader.readerIdText.toStdString()));
     // The serial port first when both are up. The link may still fail to take the frame on
     // the I/O thread; that is told as it happens.
-    const LinkId link = reader.serialOpen ? reader.serialLink : reader.tcpLink;
+    const LinkId link = reader.serialOpen ? reader.serialLink() : reader.tcpLink();
     const bool taken = reader.up();
     if (taken) m_links->send(link, frame.bytes);
     // A command that went nowhere is logged and counted as not sent, never dropped unseen.
-    LogSentFrame(link, frame, taken);
+    LogSentFrame(reader, link, frame, taken);
     if (!taken && !message.empty() && IsCurrent(reader))
         HTMLStatusBar1->showMessageAWhile(QString("Comando (%1) non inviato: nessun collegamento attivo.").arg(message[0]));
     return taken;
 }
 
-void TForm1::LogSentFrame(LinkId, const SentFrame& frame, bool taken)
+void TForm1::LogSentFrame(const WindowReader& reader, LinkId link, const SentFrame& frame, bool taken)
 {
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-    m_log->appendSent(now, frame.bytes, taken);
-    m_recorder->record(now, taken ? Direction::Sent : Direction::NotSent, frame.bytes);
+    m_log->appendSent(now, frame.bytes, taken, reader.key());
+    m_recorder->record(now, taken ? Direction::Sent : Direction::NotSent, frame.bytes, SessionLinkOf(reader, link));
 }
 
 void TForm1::DecodeFrame(WindowReader& reader, const ReceivedFrame& frame)
@@ -592,11 +592,11 @@ void TForm1::FramesArrived(const FrameBatch& frames)
         // A reader removed while its last frames were on their way.
         if (!reader) continue;
         reader->health.AddFrame(stamped.frame.bytes, stamped.frame.ChecksumMatches(), stamped.receivedMs);
-        m_log->appendReceived(stamped.receivedMs, stamped.frame);
-        m_recorder->record(stamped.receivedMs, Direction::Received, stamped.frame.bytes);
+        m_log->appendReceived(stamped.receivedMs, stamped.frame, reader->key());
+        m_recorder->record(stamped.receivedMs, Direction::Received, stamped.frame.bytes,
+                           SessionLinkOf(*reader, stamped.link));
         DecodeFrame(*reader, stamped.frame);
-        // The views know a reader by its first link, whichever link brought the frame.
-        m_monitor->frameReceived(reader->tcpLink, stamped.frame, stamped.receivedMs);
+        m_monitor->frameReceived(reader->key(), stamped.frame, stamped.receivedMs);
     }
 }
 
@@ -645,7 +645,7 @@ void TForm1::WSocket1ChangeState(LinkId link, TcpLink::State newState, TcpLink::
                                  const QString& endText)
 {
     WindowReader* reader = Reader(link);
-    if (!reader || link != reader->tcpLink) return;
+    if (!reader || link != reader->tcpLink()) return;
     reader->tcpState = newState;
     const bool current = IsCurrent(*reader);
     const QString target = reader->tcpText();
@@ -733,7 +733,7 @@ void TForm1::FillComCombo()
 void TForm1::VaComm1Open(LinkId link)
 {
     WindowReader* reader = Reader(link);
-    if (!reader || link != reader->serialLink) return;
+    if (!reader || link != reader->serialLink()) return;
     reader->serialOpen = true;
     reader->serialGone = false;
     if (IsCurrent(*reader)) EXB_menu->setSectionExpanded(true);
@@ -743,7 +743,7 @@ void TForm1::VaComm1Open(LinkId link)
 void TForm1::VaComm1Close(LinkId link)
 {
     WindowReader* reader = Reader(link);
-    if (!reader || link != reader->serialLink) return;
+    if (!reader || link != reader->serialLink()) return;
     reader->serialOpen = false;
     if (IsCurrent(*reader)) EXB_menu->setSectionExpanded(false);
     LinkDown(*reader, {});
@@ -752,7 +752,7 @@ void TForm1::VaComm1Close(LinkId link)
 void TForm1::VaComm1OpenFailed(LinkId link, const QString& errorText)
 {
     WindowReader* reader = Reader(link);
-    if (!reader || link != reader->serialLink || !reader->serialWanted) return;
+    if (!reader || link != reader->serialLink() || !reader->serialWanted) return;
     reader->health.LinkDown(errorText.toStdString());
     // A port that went away is tried again until it is back.
     if (reader->serialGone) return;
@@ -770,7 +770,7 @@ void TForm1::VaComm1OpenFailed(LinkId link, const QString& errorText)
 void TForm1::VaComm1DeviceLost(LinkId link, const QString& errorText)
 {
     WindowReader* reader = Reader(link);
-    if (!reader || link != reader->serialLink || !reader->serialOpen) return;
+    if (!reader || link != reader->serialLink() || !reader->serialOpen) return;
     reader->health.LinkDown(errorText.toStdString());
     if (!IsCurrent(*reader)) {
         // Kept wanted: the port is opened again when it comes back.
@@ -789,7 +789,7 @@ void TForm1::VaComm1DeviceLost(LinkId link, const QString& errorText)
 void TForm1::ReopenGoneSerialPorts()
 {
     for (WindowReader& reader : m_readers) {
-        if (reader.serialWanted && reader.serialGone) m_links->openSerial(reader.serialLink, reader.serialLocation);
+        if (reader.serialWanted && reader.serialGone) m_links->openSerial(reader.serialLink(), reader.serialLocation);
     }
 }
 

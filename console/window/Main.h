@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/log/TrafficLogModel.h"
 #include "console/window/DesignAnchors.h"
 #include "console/window/ReaderIdChange.h"
 #include "console/window/SerialPortList.h"
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -111,7 +113,7 @@ private:
     // the same.
     bool SendFrame(std::span<const std::uint8_t> message);
     bool SendFrameTo(WindowReader& reader, std::span<const std::uint8_t> message);
-    void LogSentFrame(LinkId link, const SentFrame& frame, bool taken);
+    void LogSentFrame(const WindowReader& reader, LinkId link, const SentFrame& frame, bool taken);
     void DecodeFrame(WindowReader& reader, const ReceivedFrame& frame);
     // Frames the I/O thread read, in arrival order.
     void FramesArrived(const FrameBatch& frames);
@@ -136,7 +138,9 @@ private:
 
     // Readers.
     WindowReader& Current();
+    // The reader a link belongs to, and the reader the views know by key.
     WindowReader* Reader(LinkId link);
+    WindowReader* ReaderWithKey(LinkId key);
     bool IsCurrent(const WindowReader& reader) const { return &reader == &m_readers[m_current]; }
     void ConnectTcp(WindowReader& reader);
     void OpenSerial(WindowReader& reader);
@@ -160,9 +164,11 @@ private:
     // The port list's name for a serial port; the location itself when it is not listed.
     QString SerialNameOf(const QString& location);
     void AddReader(const ReaderEndpoint& endpoint);
-    void RemoveReader(LinkId link);
-    void SetReaderConnected(LinkId link, bool connect);
+    void RemoveReader(LinkId key);
+    void SetReaderConnected(LinkId key, bool connect);
     void ReadersChanged();
+    // The session's id of a link, which joins the running session on its first frame.
+    std::int64_t SessionLinkOf(const WindowReader& reader, LinkId link);
     void RefreshReaderList();
 
     // Sessions.
@@ -187,6 +193,10 @@ private:
     QTimer* m_serialReopen = nullptr;
     int m_nextReaderNumber = 1;
     ReaderListView* m_readerList = nullptr;
+    // Every reader's name and colour in the log, by number; a removed reader's stays, for its lines.
+    std::vector<ReaderLabel> m_readerLabels;
+    // The links of the running session, by link.
+    std::map<LinkId, std::int64_t> m_sessionLinks;
     QTimer* m_readerListRefresh = nullptr;
     TrafficLogModel* m_log;
     SessionRecorder* m_recorder;

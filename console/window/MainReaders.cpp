@@ -36,6 +36,10 @@ constexpr auto kReaderListRefresh = 1000ms;
 // A reader that is up and has sent nothing for this long is marked in the list.
 constexpr auto kSilentAfter = 30s;
 
+// Readers' names in the log, by reader number; the log's own blue and green are not among them.
+const QColor kReaderColours[] = {QColor(139, 0, 139), QColor(210, 105, 30), QColor(0, 139, 139),  QColor(178, 34, 34),
+                                 QColor(85, 107, 47), QColor(75, 0, 130),   QColor(160, 82, 45), QColor(47, 79, 79)};
+
 }  // namespace
 
 void TForm1::CreateReaderList()
@@ -52,15 +56,15 @@ void TForm1::CreateReaderList()
     connect(m_readerList, &ReaderListView::addRequested, this, &TForm1::AddReader);
     connect(m_readerList, &ReaderListView::removeRequested, this, &TForm1::RemoveReader);
     connect(m_readerList, &ReaderListView::connectRequested, this, &TForm1::SetReaderConnected);
-    connect(m_readerList, &ReaderListView::currentChanged, this, [this](quint16 link) {
-        if (WindowReader* reader = Reader(link)) SelectReader(static_cast<std::size_t>(reader - m_readers.data()));
+    connect(m_readerList, &ReaderListView::currentChanged, this, [this](quint16 key) {
+        if (WindowReader* reader = ReaderWithKey(key)) SelectReader(static_cast<std::size_t>(reader - m_readers.data()));
     });
-    connect(m_readerList, &ReaderListView::renamed, this, [this](quint16 link, const QString& name) {
-        if (WindowReader* reader = Reader(link)) reader->name = name;
+    connect(m_readerList, &ReaderListView::renamed, this, [this](quint16 key, const QString& name) {
+        if (WindowReader* reader = ReaderWithKey(key)) reader->name = name;
         ReadersChanged();
     });
-    connect(m_readerList, &ReaderListView::connectAtStartChanged, this, [this](quint16 link, bool connectAtStart) {
-        if (WindowReader* reader = Reader(link)) reader->connectAtStart = connectAtStart;
+    connect(m_readerList, &ReaderListView::connectAtStartChanged, this, [this](quint16 key, bool connectAtStart) {
+        if (WindowReader* reader = ReaderWithKey(key)) reader->connectAtStart = connectAtStart;
         ReadersChanged();
     });
     m_readerListRefresh = new QTimer(this);
@@ -86,7 +90,7 @@ void TForm1::RestoreReaders()
     }
     ReadersChanged();
     for (WindowReader& reader : m_readers) {
-        if (reader.connectAtStart) SetReaderConnected(reader.tcpLink, true);
+        if (reader.connectAtStart) SetReaderConnected(reader.key(), true);
     }
 }
 
@@ -104,9 +108,7 @@ void TForm1::StoreReaders()
 WindowReader& TForm1::NewReader()
 {
     WindowReader& reader = m_readers.emplace_back();
-    reader.tcpLink = WindowReader::TcpLinkOf(m_nextReaderNumber);
-    reader.serialLink = WindowReader::SerialLinkOf(m_nextReaderNumber);
-    ++m_nextReaderNumber;
+    reader.number = m_nextReaderNumber++;
     return reader;
 }
 
@@ -141,9 +143,9 @@ void TForm1::AddReader(const ReaderEndpoint& endpoint)
     ReadersChanged();
 }
 
-void TForm1::RemoveReader(LinkId link)
+void TForm1::RemoveReader(LinkId key)
 {
-    WindowReader* reader = Reader(link);
+    WindowReader* reader = ReaderWithKey(key);
     if (!reader) return;
     if (reader == &m_readers.front()) {
         ShowError("Il primo lettore non si può rimuovere: è quello di \"Indirizzo IP\" e \"Apri Comm\".");
@@ -153,16 +155,16 @@ void TForm1::RemoveReader(LinkId link)
     if (index == m_current) SelectReader(0);
     if (reader->tcpWanted) CloseTcp(*reader);
     if (reader->serialWanted) CloseSerial(*reader);
-    m_links->closeLink(reader->tcpLink);
-    m_links->closeLink(reader->serialLink);
+    m_links->closeLink(reader->tcpLink());
+    m_links->closeLink(reader->serialLink());
     m_readers.erase(m_readers.begin() + static_cast<std::ptrdiff_t>(index));
     if (index < m_current) --m_current;
     ReadersChanged();
 }
 
-void TForm1::SetReaderConnected(LinkId link, bool connect)
+void TForm1::SetReaderConnected(LinkId key, bool connect)
 {
-    WindowReader* reader = Reader(link);
+    WindowReader* reader = ReaderWithKey(key);
     if (!reader) return;
     if (IsCurrent(*reader)) {
         // As if the operator ticked or cleared the control itself.
@@ -185,8 +187,14 @@ void TForm1::SetReaderConnected(LinkId link, bool connect)
 
 void TForm1::ReadersChanged()
 {
+    for (const WindowReader& reader : m_readers) {
+        const auto number = static_cast<std::size_t>(reader.number);
+        if (m_readerLabels.size() <= number) m_readerLabels.resize(number + 1);
+        m_readerLabels[number] = {reader.displayName(), kReaderColours[number % std::size(kReaderColours)]};
+    }
+    m_log->setReaders(m_readerLabels);
     std::vector<NamedReader> names;
-    for (const WindowReader& reader : m_readers) names.push_back({reader.tcpLink, reader.displayName()});
+    for (const WindowReader& reader : m_readers) names.push_back({reader.key(), reader.displayName()});
     m_monitor->setReaders(names);
     RefreshReaderList();
     StoreReaders();
@@ -197,14 +205,14 @@ void TForm1::RefreshReaderList()
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
     std::vector<ReaderRow> rows;
     for (WindowReader& reader : m_readers) {
-        const ReaderFigures figures = m_monitor->figures(reader.tcpLink);
+        const ReaderFigures figures = m_monitor->figures(reader.key());
         reader.health.SetPassings(figures.passings, figures.lostPassings);
         reader.health.SetClockDrift(figures.clockDriftSeconds);
     }
     for (const WindowReader& reader : m_readers)
-        rows.push_back({reader.tcpLink, reader.endpoint(), reader.connectAtStart, reader.health.Snapshot(now, kSilentAfter)});
+        rows.push_back({reader.key(), reader.endpoint(), reader.connectAtStart, reader.health.Snapshot(now, kSilentAfter)});
     m_readerList->setRows(rows);
-    m_readerList->setCurrentLink(Current().tcpLink);
+    m_readerList->setCurrentLink(Current().key());
 }
 
 WindowReader& TForm1::Current() { return m_readers[m_current]; }
@@ -216,18 +224,25 @@ WindowReader* TForm1::Reader(LinkId link)
     return found == m_readers.end() ? nullptr : &*found;
 }
 
+WindowReader* TForm1::ReaderWithKey(LinkId key)
+{
+    const auto found =
+        std::find_if(m_readers.begin(), m_readers.end(), [key](const WindowReader& reader) { return reader.key() == key; });
+    return found == m_readers.end() ? nullptr : &*found;
+}
+
 void TForm1::ConnectTcp(WindowReader& reader)
 {
     reader.tcpWanted = true;
     reader.lastLinkEnd.reset();
-    m_links->connectTcp(reader.tcpLink, reader.address, reader.port);
+    m_links->connectTcp(reader.tcpLink(), reader.address, reader.port);
 }
 
 void TForm1::OpenSerial(WindowReader& reader)
 {
     reader.serialWanted = true;
     reader.serialGone = false;
-    m_links->openSerial(reader.serialLink, reader.serialLocation);
+    m_links->openSerial(reader.serialLink(), reader.serialLocation);
 }
 
 void TForm1::CloseTcp(WindowReader& reader)
@@ -236,7 +251,7 @@ void TForm1::CloseTcp(WindowReader& reader)
     reader.tcpWanted = false;
     reader.lastLinkEnd.reset();
     reader.tcpState = TcpLink::State::Closed;
-    m_links->closeLink(reader.tcpLink);
+    m_links->closeLink(reader.tcpLink());
     // The closing is reported later; the reader is down for the window now.
     if (wasUp) LinkDown(reader, {});
 }
@@ -247,7 +262,7 @@ void TForm1::CloseSerial(WindowReader& reader)
     reader.serialWanted = false;
     reader.serialGone = false;
     reader.serialOpen = false;
-    m_links->closeLink(reader.serialLink);
+    m_links->closeLink(reader.serialLink());
     if (wasUp) LinkDown(reader, {});
 }
 
@@ -255,8 +270,16 @@ void TForm1::LinkUp(WindowReader& reader, LinkKind kind)
 {
     reader.health.LinkUp(QDateTime::currentMSecsSinceEpoch());
     m_log->setLink(kind);
-    m_recorder->start(kind, kind == LinkKind::Serial ? reader.serialName : reader.tcpText());
-    m_monitor->linkChanged(reader.tcpLink, true);
+    const LinkId link = kind == LinkKind::Serial ? reader.serialLink() : reader.tcpLink();
+    // The first link up starts a session; the others join it.
+    if (!m_recorder->isRecording()) {
+        m_sessionLinks.clear();
+        m_recorder->start(kind, kind == LinkKind::Serial ? reader.serialName : reader.tcpText());
+        if (m_recorder->isRecording()) m_sessionLinks.emplace(link, kFirstLinkId);
+    } else {
+        SessionLinkOf(reader, link);
+    }
+    m_monitor->linkChanged(reader.key(), true);
     if (IsCurrent(reader)) {
         Action(1)->trigger();
     } else {
@@ -269,13 +292,29 @@ void TForm1::LinkDown(WindowReader& reader, const QString& failure)
 {
     // Down for good only when neither of its links is up.
     if (!reader.up()) reader.health.LinkDown(failure.toStdString());
+    // The session ends with the last link that is up.
+    if (std::none_of(m_readers.begin(), m_readers.end(), [](const WindowReader& each) { return each.up(); })) {
+        m_recorder->stop();
+        m_sessionLinks.clear();
+    }
     if (!reader.up()) {
         reader.temperature.clear();
         reader.power.clear();
         reader.firmwarePanel.clear();
     }
-    m_recorder->stop();
-    m_monitor->linkChanged(reader.tcpLink, reader.up());
+    m_monitor->linkChanged(reader.key(), reader.up());
+}
+
+std::int64_t TForm1::SessionLinkOf(const WindowReader& reader, LinkId link)
+{
+    if (const auto found = m_sessionLinks.find(link); found != m_sessionLinks.end()) return found->second;
+    if (!m_recorder->isRecording()) return kFirstLinkId;
+    const bool serial = link == reader.serialLink();
+    const std::optional<std::int64_t> added = m_recorder->addLink(
+        reader.displayName(), serial ? LinkKind::Serial : LinkKind::Tcp, serial ? reader.serialName : reader.tcpText());
+    if (!added) return kFirstLinkId;
+    m_sessionLinks.emplace(link, *added);
+    return *added;
 }
 
 void TForm1::TellAboutReader(const WindowReader& reader, const QString& sentence)
@@ -289,7 +328,7 @@ void TForm1::SelectReader(std::size_t index)
     Current().readerIdText = EDI_reader->text();
     if (!Current().tcpWanted) Current().address = AdvIPEdit1->text();
     m_current = index;
-    m_monitor->setCurrentReader(Current().tcpLink);
+    m_monitor->setCurrentReader(Current().key());
     ShowCurrentReader();
     RefreshReaderList();
 }

@@ -18,12 +18,13 @@ namespace orvek {
 // firmware panel show while it is the current reader. A reader may be reached over TCP and a
 // serial port at once; each has a link of its own.
 struct WindowReader {
-    // The links of the reader made number (0, 1, 2, ...).
-    static constexpr LinkId TcpLinkOf(int number) { return static_cast<LinkId>(2 * number); }
-    static constexpr LinkId SerialLinkOf(int number) { return static_cast<LinkId>(2 * number + 1); }
+    // Readers are numbered 0, 1, 2, ... as they are made, never reused: the views know a
+    // reader by its number, the I/O thread and the session by its links.
+    int number = 0;
+    LinkId tcpLink() const { return static_cast<LinkId>(2 * number); }
+    LinkId serialLink() const { return static_cast<LinkId>(2 * number + 1); }
+    LinkId key() const { return static_cast<LinkId>(number); }
 
-    LinkId tcpLink = 0;
-    LinkId serialLink = 1;
     QString name;  // the operator's; empty: its link's own text
     bool connectAtStart = false;
 
@@ -53,7 +54,7 @@ struct WindowReader {
     // Fed by both its links.
     ReaderHealth health;
 
-    bool owns(LinkId link) const { return link == tcpLink || link == serialLink; }
+    bool owns(LinkId link) const { return link == tcpLink() || link == serialLink(); }
     bool tcpUp() const { return tcpState == TcpLink::State::Connected; }
     bool up() const { return serialOpen || tcpUp(); }
     // Where it is reached by serial port rather than TCP.
