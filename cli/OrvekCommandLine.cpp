@@ -287,15 +287,18 @@ int RunExport(std::span<const std::string> args, ToolStreams& io)
     Result<SessionReader> reader = SessionReader::Open(path);
     if (!reader) return Fail(io, "export", Describe(reader.error(), path));
     const ExportFormat exportFormat = format == "csv" ? ExportFormat::Csv : ExportFormat::Text;
-    std::string out = format == "markup" ? std::string() : ExportHeader(exportFormat);
     // A session of one link is printed as it always was; of several, each frame line names its link.
     const bool nameLinks = reader->links().size() > 1;
+    std::string out = format == "markup" ? std::string() : ExportHeader(exportFormat, nameLinks);
     const auto write = [&](const StoredFrame& frame) {
         if (!ShowsStoredFrame(filter, frame)) return;
         const StoredLink* link = reader->link(frame.linkId);
         const std::string linkName = nameLinks && link ? LinkLabel(*link) : std::string();
         if (format != "markup") {
-            AppendExport(exportFormat, frame, linkName, out);
+            if (nameLinks)
+                AppendExport(exportFormat, frame, linkName, out);
+            else
+                AppendExport(exportFormat, frame, out);
         } else if (frame.direction == Direction::Received) {
             // As monitor prints the lines of several links.
             if (!linkName.empty()) out += '[' + linkName + "] ";

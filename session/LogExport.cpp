@@ -81,7 +81,8 @@ void AppendText(const StoredFrame& frame, std::string_view linkName, std::string
     out += '\n';
 }
 
-void AppendCsv(const StoredFrame& frame, std::string& out)
+// readerName: the "reader" column's, when the header names readers.
+void AppendCsv(const StoredFrame& frame, const std::string_view* readerName, std::string& out)
 {
     const bool received = frame.direction == Direction::Received;
     const std::uint32_t sum = SumOf(frame.bytes);
@@ -90,6 +91,10 @@ void AppendCsv(const StoredFrame& frame, std::string& out)
     };
     AppendField(out, IsoLocalTime(frame.timeMs));
     out += ';';
+    if (readerName) {
+        AppendField(out, *readerName);
+        out += ';';
+    }
     AppendField(out, ToText(frame.direction));
     out += ';';
     AppendField(out, ToText(frame.link));
@@ -108,7 +113,7 @@ void AppendCsv(const StoredFrame& frame, std::string& out)
 
 }  // namespace
 
-std::string ExportHeader(ExportFormat format)
+std::string ExportHeader(ExportFormat format, bool namesReaders)
 {
     if (format == ExportFormat::Text) return {};
     std::string header(kByteOrderMark);
@@ -117,6 +122,10 @@ std::string ExportHeader(ExportFormat format)
     for (const std::string_view name : names) {
         if (name != names[0]) header += ';';
         AppendField(header, name);
+        if (name == names[0] && namesReaders) {
+            header += ';';
+            AppendField(header, "reader");
+        }
     }
     header += "\r\n";
     return header;
@@ -124,15 +133,18 @@ std::string ExportHeader(ExportFormat format)
 
 void AppendExport(ExportFormat format, const StoredFrame& frame, std::string& out)
 {
-    AppendExport(format, frame, {}, out);
+    if (format == ExportFormat::Text)
+        AppendText(frame, {}, out);
+    else
+        AppendCsv(frame, nullptr, out);
 }
 
-void AppendExport(ExportFormat format, const StoredFrame& frame, std::string_view linkName, std::string& out)
+void AppendExport(ExportFormat format, const StoredFrame& frame, std::string_view readerName, std::string& out)
 {
     if (format == ExportFormat::Text)
-        AppendText(frame, linkName, out);
+        AppendText(frame, readerName, out);
     else
-        AppendCsv(frame, out);
+        AppendCsv(frame, &readerName, out);
 }
 
 std::string IsoLocalTime(std::int64_t msecsSinceEpoch)

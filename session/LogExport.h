@@ -17,14 +17,16 @@ namespace orvek {
 //   in columns.
 enum class ExportFormat : std::uint8_t { Text, Csv };
 
-// What comes before the first frame: the CSV header row (after the byte-order mark).
-std::string ExportHeader(ExportFormat format);
+// What comes before the first frame: the CSV header row (after the byte-order mark); for a log
+// of several readers, with a "reader" column after "time".
+std::string ExportHeader(ExportFormat format, bool namesReaders = false);
 
 // Appends the lines of one frame.
 void AppendExport(ExportFormat format, const StoredFrame& frame, std::string& out);
-// The same, for a session of several links: in Text, the frame line names its link's reader,
-// "<time> [<linkName>] Ricevuto: ..." (nothing when linkName is empty); Csv rows are as above.
-void AppendExport(ExportFormat format, const StoredFrame& frame, std::string_view linkName, std::string& out);
+// The same, for a log of several readers: in Text, the frame line names its reader,
+// "<time> [<readerName>] Ricevuto: ..." (nothing when readerName is empty); in Csv, the name is
+// in the "reader" column of the header that names readers.
+void AppendExport(ExportFormat format, const StoredFrame& frame, std::string_view readerName, std::string& out);
 
 // "2026-03-01T10:05:07.042+01:00": local time with its offset from UTC; "invalid time" outside
 // IsStoredTime.

@@ -56,42 +56,6 @@ std::vector<std::string> ReaderNames(const TrafficLogModel& log)
     return names;
 }
 
-void AppendCsvField(std::string& out, std::string_view field)
-{
-    out += '"';
-    for (const char c : field) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
-// The CSV header with a "reader" column after "time".
-std::string HeaderNamingReaders(ExportFormat format)
-{
-    std::string header = ExportHeader(format);
-    if (format == ExportFormat::Csv) header.insert(header.find("\"direction\""), "\"reader\";");
-    return header;
-}
-
-// The frame as AppendExport writes it, with the reader's name after the time, where the log
-// shows it: the word after the time stamp in text, the column after "time" in CSV.
-void AppendExportNamingReader(ExportFormat format, const StoredFrame& frame, std::string_view reader, std::string& out)
-{
-    const std::size_t start = out.size();
-    AppendExport(format, frame, out);
-    const std::size_t timeSize = IsoLocalTime(frame.timeMs).size();
-    std::string name;
-    if (format == ExportFormat::Text) {
-        name = std::string(reader) + ' ';
-        out.insert(start + timeSize + 1, name);  // after "time "
-    } else {
-        AppendCsvField(name, reader);
-        name += ';';
-        out.insert(start + timeSize + 3, name);  // after "\"time\";"
-    }
-}
-
 }  // namespace
 
 LogExportJob::LogExportJob(const TrafficLogModel& log, const QString& path, ExportFormat format, QObject* parent)
@@ -176,7 +140,7 @@ void LogExportJob::writeFile()
             this, [this, error] { writerDone(false, error); }, Qt::QueuedConnection);
         return;
     }
-    std::string text = m_readerNames.empty() ? ExportHeader(m_format) : HeaderNamingReaders(m_format);
+    std::string text = ExportHeader(m_format, !m_readerNames.empty());
     bool written = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
     while (written) {
         FrameBatch batch;
@@ -193,7 +157,7 @@ void LogExportJob::writeFile()
             if (m_readerNames.empty())
                 AppendExport(m_format, frame, text);
             else
-                AppendExportNamingReader(m_format, frame, m_readerNames[link], text);
+                AppendExport(m_format, frame, m_readerNames[link], text);
         });
         written = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
         m_written += batch.size();

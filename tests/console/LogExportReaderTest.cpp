@@ -81,8 +81,9 @@ struct ExportCase {
 
 class LogExportReaderTest : public testing::TestWithParam<ExportCase> {};
 
-// With more than one reader each frame names its reader after its time, as the log does: a word
-// in text, a column after "time" in CSV; with one, the export is what `orvek export` writes.
+// With more than one reader each frame names its reader after its time, as `orvek export` does
+// for a session of several links: in brackets in text, a column after "time" in CSV; with one,
+// the export is what `orvek export` writes.
 TEST_P(LogExportReaderTest, NamesTheReaderAfterTheTimeOnlyAmongSeveral)
 {
     const ExportCase& param = GetParam();
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Readers, LogExportReaderTest,
                          testing::Values(ExportCase{"None", {}, {}, {}}, ExportCase{"One", {kFinale}, {}, {}},
                                          ExportCase{"Two",
                                                     {kFinale, kArrivo},
-                                                    {"Arrivo \"2\" ", "Arrivo \"2\" ", "Finale ", "Lettore 3 "},
+                                                    {"[Arrivo \"2\"] ", "[Arrivo \"2\"] ", "[Finale] ", "[Lettore 3] "},
                                                     {"\"Arrivo \"\"2\"\"\";", "\"Arrivo \"\"2\"\"\";", "\"Finale\";",
                                                      "\"Lettore 3\";"}}),
                          [](const testing::TestParamInfo<ExportCase>& info) { return info.param.name; });

@@ -129,5 +129,17 @@ TEST_F(ItalianTime, CsvIsOneQuotedRowPerFrameAfterTheMarkAndHeader)
               "\"mismatch (field 251, sum 250)\";\"(1)Firmware ID(1)  Ver:\"\"x\"\"\"\r\n");
 }
 
+// A session of several readers in CSV: the reader's name in a column after "time", quoted.
+TEST_F(ItalianTime, CsvNamesTheReaderInAColumnAfterTheTime)
+{
+    std::string out = ExportHeader(ExportFormat::Csv, true);
+    AppendExport(ExportFormat::Csv, {kWinter, Direction::Sent, LinkKind::Tcp, kReadFirmware}, "Arrivo \"2\"", out);
+    EXPECT_EQ(out,
+              "\xEF\xBB\xBF\"time\";\"reader\";\"direction\";\"link\";\"code\";\"reader ID\";\"hex dump\";"
+              "\"checksum\";\"decoded line\"\r\n"
+              "\"2026-01-01T01:00:00.042+01:00\";\"Arrivo \"\"2\"\"\";\"sent\";\"tcp\";\"1\";\"1\";"
+              "\"000101000000010D0A\";\"\";\"\"\r\n");
+}
+
 }  // namespace
 }  // namespace orvek
