@@ -88,6 +88,33 @@ QString ReaderStateText(const ReaderHealthRow& health)
     return health.downReason.empty() ? QStringLiteral("Scollegato") : QStringLiteral("In errore");
 }
 
+ReadersSummary SummarizeReaders(const std::vector<ReaderRow>& rows)
+{
+    int up = 0;
+    int connecting = 0;
+    int failed = 0;
+    for (const ReaderRow& row : rows) {
+        switch (row.health.state) {
+            case LinkHealthState::Up:
+                ++up;
+                break;
+            case LinkHealthState::Connecting:
+                ++connecting;
+                break;
+            case LinkHealthState::Down:
+                failed += row.health.downReason.empty() ? 0 : 1;
+                break;
+        }
+    }
+    QString text = QString("Lettori: %1 su %2 collegati").arg(up).arg(rows.size());
+    if (connecting > 0) text += QString(", %1 in collegamento").arg(connecting);
+    if (failed > 0) text += QString(", %1 in errore").arg(failed);
+    if (failed > 0) return {text, StateBackground(LinkHealthState::Down)};
+    if (connecting > 0) return {text, StateBackground(LinkHealthState::Connecting)};
+    if (up > 0) return {text, StateBackground(LinkHealthState::Up)};
+    return {text, std::nullopt};
+}
+
 QString FrameAgeText(std::int64_t ageMs)
 {
     if (ageMs < kMinuteMs)

@@ -4,6 +4,7 @@
 #include "monitoring/ReaderHealth.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QLocale>
 #include <QString>
 
@@ -84,5 +85,14 @@ private:
 QString ReaderStateText(const ReaderHealthRow& health);
 // "0,4 s fa", "12,0 s fa", "3 min fa", "2 h fa"
 QString FrameAgeText(std::int64_t ageMs);
+
+// Every reader's state in one line for the status bar, "Lettori: 2 su 3 collegati, 1 in errore",
+// on the colour of the worst: red for a failed link, yellow for one connecting, green when all
+// that are switched on are up; no colour when none is.
+struct ReadersSummary {
+    QString text;
+    std::optional<QColor> background;
+};
+ReadersSummary SummarizeReaders(const std::vector<ReaderRow>& rows);
 
 }  // namespace orvek

@@ -269,7 +269,6 @@ void TForm1::CreateControls()
     m_logPanel->addActionsTo(m_viewMenu);
     m_logTabs->addTab(m_trafficPage, "Traffico");
     m_monitor = new ReaderMonitor(m_logTabs, m_toolsMenu, this, AskParameters);
-    CreateReaderList();
     m_anchors.add(m_logTabs, {8, 56, 806, 680}, LeftEdge | TopEdge | RightEdge | BottomEdge);
 
     EXB_menu = new CommandPanel("SEZ_main", "Comandi", m_actions, client);
@@ -291,6 +290,7 @@ void TForm1::CreateControls()
     m_anchors.add(HTMLStatusBar1,
                   {0, kDesignClientSize.height() - kStatusBarHeight, kDesignClientSize.width(), kStatusBarHeight},
                   LeftEdge | RightEdge | BottomEdge);
+    CreateReaderList();
 }
 
 void TForm1::ConnectLinks()

@@ -198,6 +198,7 @@ private:
     // The links of the running session, by link.
     std::map<LinkId, std::int64_t> m_sessionLinks;
     QTimer* m_readerListRefresh = nullptr;
+    QPushButton* m_readersSummary = nullptr;
     TrafficLogModel* m_log;
     SessionRecorder* m_recorder;
 

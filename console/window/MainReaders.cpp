@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
@@ -37,7 +38,7 @@ constexpr auto kReaderListRefresh = 1000ms;
 constexpr auto kSilentAfter = 30s;
 
 // Readers' names in the log, by reader number; the log's own blue and green are not among them.
-const QColor kReaderColours[] = {QColor(139, 0, 139), QColor(210, 105, 30), QColor(0, 139, 139),  QColor(178, 34, 34),
+const QColor kReaderColours[] = {QColor(139, 0, 139), QColor(210, 105, 30), QColor(0, 139, 139), QColor(178, 34, 34),
                                  QColor(85, 107, 47), QColor(75, 0, 130),   QColor(160, 82, 45), QColor(47, 79, 79)};
 
 }  // namespace
@@ -57,7 +58,8 @@ void TForm1::CreateReaderList()
     connect(m_readerList, &ReaderListView::removeRequested, this, &TForm1::RemoveReader);
     connect(m_readerList, &ReaderListView::connectRequested, this, &TForm1::SetReaderConnected);
     connect(m_readerList, &ReaderListView::currentChanged, this, [this](quint16 key) {
-        if (WindowReader* reader = ReaderWithKey(key)) SelectReader(static_cast<std::size_t>(reader - m_readers.data()));
+        if (WindowReader* reader = ReaderWithKey(key))
+            SelectReader(static_cast<std::size_t>(reader - m_readers.data()));
     });
     connect(m_readerList, &ReaderListView::renamed, this, [this](quint16 key, const QString& name) {
         if (WindowReader* reader = ReaderWithKey(key)) reader->name = name;
@@ -67,6 +69,15 @@ void TForm1::CreateReaderList()
         if (WindowReader* reader = ReaderWithKey(key)) reader->connectAtStart = connectAtStart;
         ReadersChanged();
     });
+    // Every reader's state in sight whatever tab is shown, once there is more than one.
+    m_readersSummary = new QPushButton;
+    m_readersSummary->setObjectName("readersSummary");
+    m_readersSummary->setFlat(true);
+    m_readersSummary->setAutoFillBackground(true);
+    m_readersSummary->setToolTip("Mostra l'elenco dei lettori");
+    m_readersSummary->hide();
+    HTMLStatusBar1->addPermanentWidget(m_readersSummary);
+    connect(m_readersSummary, &QPushButton::clicked, this, [this] { m_logTabs->setCurrentWidget(m_readerList); });
     m_readerListRefresh = new QTimer(this);
     m_readerListRefresh->setInterval(kReaderListRefresh);
     connect(m_readerListRefresh, &QTimer::timeout, this, &TForm1::RefreshReaderList);
@@ -210,24 +221,32 @@ void TForm1::RefreshReaderList()
         reader.health.SetClockDrift(figures.clockDriftSeconds);
     }
     for (const WindowReader& reader : m_readers)
-        rows.push_back({reader.key(), reader.endpoint(), reader.connectAtStart, reader.health.Snapshot(now, kSilentAfter)});
+        rows.push_back(
+            {reader.key(), reader.endpoint(), reader.connectAtStart, reader.health.Snapshot(now, kSilentAfter)});
     m_readerList->setRows(rows);
     m_readerList->setCurrentLink(Current().key());
+    const ReadersSummary summary = SummarizeReaders(rows);
+    m_readersSummary->setText(summary.text);
+    QPalette palette = m_readersSummary->palette();
+    palette.setColor(QPalette::Button, summary.background.value_or(HTMLStatusBar1->palette().color(QPalette::Window)));
+    palette.setColor(QPalette::ButtonText, Qt::black);
+    m_readersSummary->setPalette(palette);
+    m_readersSummary->setVisible(rows.size() > 1);
 }
 
 WindowReader& TForm1::Current() { return m_readers[m_current]; }
 
 WindowReader* TForm1::Reader(LinkId link)
 {
-    const auto found =
-        std::find_if(m_readers.begin(), m_readers.end(), [link](const WindowReader& reader) { return reader.owns(link); });
+    const auto found = std::find_if(m_readers.begin(), m_readers.end(),
+                                    [link](const WindowReader& reader) { return reader.owns(link); });
     return found == m_readers.end() ? nullptr : &*found;
 }
 
 WindowReader* TForm1::ReaderWithKey(LinkId key)
 {
-    const auto found =
-        std::find_if(m_readers.begin(), m_readers.end(), [key](const WindowReader& reader) { return reader.key() == key; });
+    const auto found = std::find_if(m_readers.begin(), m_readers.end(),
+                                    [key](const WindowReader& reader) { return reader.key() == key; });
     return found == m_readers.end() ? nullptr : &*found;
 }
 

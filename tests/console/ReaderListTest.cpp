@@ -132,6 +132,46 @@ TEST(ReaderListModel, StateTextColourAndReason)
     }
 }
 
+TEST(ReaderListModel, SummaryCountsTheReadersOnTheWorstColour)
+{
+    const auto failed = [](quint16 link) {
+        ReaderRow row = Row(link, LinkHealthState::Down);
+        row.health.downReason = "Connessione rifiutata";
+        return row;
+    };
+    struct Case {
+        const char* name;
+        std::vector<ReaderRow> rows;
+        QString text;
+        std::optional<QColor> background;
+    };
+    const QColor green(200, 240, 200), yellow(255, 240, 170), red(255, 200, 200);
+    const Case cases[] = {
+        {"all switched off",
+         {Row(0, LinkHealthState::Down), Row(1, LinkHealthState::Down)},
+         "Lettori: 0 su 2 collegati",
+         std::nullopt},
+        {"all up", {Row(0, LinkHealthState::Up), Row(1, LinkHealthState::Up)}, "Lettori: 2 su 2 collegati", green},
+        {"one switched off stays green",
+         {Row(0, LinkHealthState::Up), Row(1, LinkHealthState::Down)},
+         "Lettori: 1 su 2 collegati",
+         green},
+        {"one connecting",
+         {Row(0, LinkHealthState::Up), Row(1, LinkHealthState::Connecting)},
+         "Lettori: 1 su 2 collegati, 1 in collegamento",
+         yellow},
+        {"a failure outweighs connecting",
+         {Row(0, LinkHealthState::Connecting), failed(1), Row(2, LinkHealthState::Up)},
+         "Lettori: 1 su 3 collegati, 1 in collegamento, 1 in errore",
+         red},
+    };
+    for (const Case& test : cases) {
+        const ReadersSummary summary = SummarizeReaders(test.rows);
+        EXPECT_EQ(summary.text, test.text) << test.name;
+        EXPECT_EQ(summary.background, test.background) << test.name;
+    }
+}
+
 TEST(ReaderListModel, FiguresInItalian)
 {
     ReaderListModel model;
