@@ -19,6 +19,8 @@ struct ReaderRow {
     quint16 link = 0;  // the window's id for the reader's link
     ReaderEndpoint endpoint;
     bool connectAtStart = false;
+    // Switched on by the operator: the window keeps its link up, retrying while it is down.
+    bool switchedOn = false;
     ReaderHealthRow health;
 };
 

@@ -30,6 +30,9 @@ ReaderListView::ReaderListView(ListSerialPorts listSerialPorts, QWidget* parent)
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::SelectedClicked);
     m_table->verticalHeader()->setVisible(false);
+    // One line a reader, each column as wide as what it holds.
+    m_table->setWordWrap(false);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setStretchLastSection(true);
 
     auto* buttons = new QHBoxLayout;
@@ -108,8 +111,7 @@ void ReaderListView::showSelected()
     m_connect->setEnabled(row);
     m_connectAtStart->setEnabled(row);
     // Connecting and retrying are stopped the same way as an open link is closed.
-    const bool linkWanted = row && row->health.state != LinkHealthState::Down;
-    m_connect->setText(linkWanted ? "Disconnetti" : "Connetti");
+    m_connect->setText(row && row->switchedOn ? "Disconnetti" : "Connetti");
     m_connectAtStart->setChecked(row && row->connectAtStart);
 }
 
@@ -117,7 +119,7 @@ void ReaderListView::toggleConnection()
 {
     const ReaderRow* row = selectedRow();
     if (!row) return;
-    emit connectRequested(row->link, row->health.state == LinkHealthState::Down);
+    emit connectRequested(row->link, !row->switchedOn);
 }
 
 void ReaderListView::openAddDialog()

@@ -147,6 +147,7 @@ private:
     void CloseTcp(WindowReader& reader);
     void CloseSerial(WindowReader& reader);
     void LinkUp(WindowReader& reader, LinkKind kind);
+    void ForgetReadouts(WindowReader& reader);
     // failure: why it went down, empty when it was closed here.
     void LinkDown(WindowReader& reader, const QString& failure);
     // The controls leave what they hold for the current reader and show another's.

@@ -221,8 +221,8 @@ void TForm1::RefreshReaderList()
         reader.health.SetClockDrift(figures.clockDriftSeconds);
     }
     for (const WindowReader& reader : m_readers)
-        rows.push_back(
-            {reader.key(), reader.endpoint(), reader.connectAtStart, reader.health.Snapshot(now, kSilentAfter)});
+        rows.push_back({reader.key(), reader.endpoint(), reader.connectAtStart, reader.tcpWanted || reader.serialWanted,
+                        reader.health.Snapshot(now, kSilentAfter)});
     m_readerList->setRows(rows);
     m_readerList->setCurrentLink(Current().key());
     const ReadersSummary summary = SummarizeReaders(rows);
@@ -273,6 +273,7 @@ void TForm1::CloseTcp(WindowReader& reader)
     m_links->closeLink(reader.tcpLink());
     // The closing is reported later; the reader is down for the window now.
     if (wasUp) LinkDown(reader, {});
+    ForgetReadouts(reader);
 }
 
 void TForm1::CloseSerial(WindowReader& reader)
@@ -283,6 +284,7 @@ void TForm1::CloseSerial(WindowReader& reader)
     reader.serialOpen = false;
     m_links->closeLink(reader.serialLink());
     if (wasUp) LinkDown(reader, {});
+    ForgetReadouts(reader);
 }
 
 void TForm1::LinkUp(WindowReader& reader, LinkKind kind)
@@ -316,12 +318,16 @@ void TForm1::LinkDown(WindowReader& reader, const QString& failure)
         m_recorder->stop();
         m_sessionLinks.clear();
     }
-    if (!reader.up()) {
-        reader.temperature.clear();
-        reader.power.clear();
-        reader.firmwarePanel.clear();
-    }
     m_monitor->linkChanged(reader.key(), reader.up());
+}
+
+void TForm1::ForgetReadouts(WindowReader& reader)
+{
+    // Read-outs stay while a link is switched on, as the controls always kept them.
+    if (reader.tcpWanted || reader.serialWanted) return;
+    reader.temperature.clear();
+    reader.power.clear();
+    reader.firmwarePanel.clear();
 }
 
 std::int64_t TForm1::SessionLinkOf(const WindowReader& reader, LinkId link)

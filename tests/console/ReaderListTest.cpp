@@ -85,6 +85,7 @@ ReaderRow Row(quint16 link, LinkHealthState state, const QString& name = "Lettor
     row.link = link;
     row.endpoint = Tcp("127.0.0.1", static_cast<quint16>(4140 + link), name);
     row.health.state = state;
+    row.switchedOn = state != LinkHealthState::Down;
     return row;
 }
 
@@ -386,6 +387,16 @@ TEST_F(ReaderListViewTest, ButtonsActOnTheSelectedReader)
     connectButton->click();
     ASSERT_EQ(connects.size(), 2);
     EXPECT_FALSE(connects[1][1].toBool());
+
+    // Down but still switched on, retrying: it is stopped, not connected again.
+    ReaderRow failed = Row(1, LinkHealthState::Down, "Finale");
+    failed.health.downReason = "Connessione rifiutata";
+    failed.switchedOn = true;
+    view->setRows({Row(0, LinkHealthState::Up, "Partenza"), failed});
+    EXPECT_EQ(connectButton->text(), "Disconnetti");
+    connectButton->click();
+    ASSERT_EQ(connects.size(), 3);
+    EXPECT_FALSE(connects[2][1].toBool());
 
     child<QPushButton>("removeReader")->click();
     ASSERT_EQ(removes.size(), 1);
