@@ -104,7 +104,7 @@ SessionRecorder::~SessionRecorder()
 
 void SessionRecorder::setEnabled(bool enabled) { m_enabled = enabled; }
 
-void SessionRecorder::start(LinkKind link, const QString& address)
+void SessionRecorder::start(LinkKind link, const QString& address, const QString& linkName)
 {
     stop();
     m_fault.reset();
@@ -131,7 +131,7 @@ void SessionRecorder::start(LinkKind link, const QString& address)
     auto session = std::make_shared<Session>();
     session->fileName = name;
     session->links = {link};
-    session->newLinks = {{address.toStdString(), link, address.toStdString()}};
+    session->newLinks = {{(linkName.isEmpty() ? address : linkName).toStdString(), link, address.toStdString()}};
     session->recorder = this;
     session->beforeWrite = m_beforeWrite;
     session->facts = {{std::string(fact::kProgram), m_program.toStdString()},

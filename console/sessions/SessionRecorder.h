@@ -64,8 +64,8 @@ public:
     bool isEnabled() const { return m_enabled; }
 
     // A link came up: a new session file starts when recording is on, with that link as its
-    // first (kFirstLinkId), named by its address.
-    void start(LinkKind link, const QString& address);
+    // first (kFirstLinkId), named linkName (by its address when that is empty).
+    void start(LinkKind link, const QString& address, const QString& linkName = {});
     // Another link in the session being recorded; its id for record(). Nothing when no session
     // is being recorded or it holds kLinkLimit links already.
     std::optional<std::int64_t> addLink(const QString& name, LinkKind kind, const QString& address);

@@ -295,7 +295,7 @@ void TForm1::LinkUp(WindowReader& reader, LinkKind kind)
     // The first link up starts a session; the others join it.
     if (!m_recorder->isRecording()) {
         m_sessionLinks.clear();
-        m_recorder->start(kind, kind == LinkKind::Serial ? reader.serialName : reader.tcpText());
+        m_recorder->start(kind, kind == LinkKind::Serial ? reader.serialName : reader.tcpText(), reader.displayName());
         if (m_recorder->isRecording()) m_sessionLinks.emplace(link, kFirstLinkId);
     } else {
         SessionLinkOf(reader, link);

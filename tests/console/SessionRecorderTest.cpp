@@ -133,7 +133,7 @@ TEST_F(SessionRecorderTest, StopHandsEveryQueuedFrameToTheWriterInOrder)
 TEST_F(SessionRecorderTest, FurtherLinksAreRecordedInTheSameSession)
 {
     EXPECT_EQ(m_recorder.addLink("partenza", LinkKind::Serial, "/dev/ttyUSB0"), std::nullopt) << "no session";
-    m_recorder.start(LinkKind::Tcp, "192.168.1.20:4140");
+    m_recorder.start(LinkKind::Tcp, "192.168.1.20:4140", "arrivo");
     const QString name = m_recorder.fileName();
     const std::optional<std::int64_t> start = m_recorder.addLink("partenza", LinkKind::Serial, "/dev/ttyUSB0");
     ASSERT_EQ(start, 2);
@@ -154,7 +154,7 @@ TEST_F(SessionRecorderTest, FurtherLinksAreRecordedInTheSameSession)
     Result<SessionReader> reader = SessionReader::Open(path(name));
     ASSERT_TRUE(reader) << Describe(reader.error(), path(name));
     EXPECT_EQ(reader->links(), (std::vector<StoredLink>{
-                                   {1, "192.168.1.20:4140", LinkKind::Tcp, "192.168.1.20:4140", 1, 5},
+                                   {1, "arrivo", LinkKind::Tcp, "192.168.1.20:4140", 1, 5},
                                    {2, "partenza", LinkKind::Serial, "/dev/ttyUSB0", 2, 4},
                                    {3, "intermedio", LinkKind::Tcp, "192.168.1.21:4140", 3, 3},
                                }));
