@@ -27,7 +27,7 @@ public:
     static constexpr std::chrono::milliseconds kReconnectInterval{2000};
     static constexpr std::chrono::milliseconds kSerialIdleTimeOut{400};
     // A frame waits at most this long on the I/O thread before it is handed over ...
-    static constexpr std::chrono::milliseconds kBatchDelay{50};
+    static constexpr std::chrono::milliseconds kBatchDelay{25};
     // ... and a batch this large goes at once.
     static constexpr std::size_t kLargeBatch = 512;
     // What one link may read in one turn of the I/O thread's loop, so a flooding link

@@ -85,12 +85,22 @@ void TrafficLogModel::setLink(LinkKind link)
         m_linkRuns.emplace_back(m_store.size(), link);
 }
 
+QColor ReaderColour(std::size_t number)
+{
+    static const QColor kColours[] = {QColor(139, 0, 139), QColor(210, 105, 30), QColor(0, 139, 139),
+                                      QColor(178, 34, 34), QColor(85, 107, 47),  QColor(75, 0, 130),
+                                      QColor(160, 82, 45), QColor(47, 79, 79)};
+    return kColours[number % std::size(kColours)];
+}
+
 void TrafficLogModel::appendStored(const StoredFrame& frame)
 {
     static constexpr FrameDirection kDirections[] = {FrameDirection::Received, FrameDirection::Sent,
                                                      FrameDirection::NotSent};
     setLink(frame.link);
-    append(frame.timeMs, frame.bytes, kDirections[static_cast<std::size_t>(frame.direction)], 0);
+    // A session's links count from kFirstLinkId; the log's from 0.
+    const auto link = static_cast<std::uint16_t>(std::clamp<std::int64_t>(frame.linkId - kFirstLinkId, 0, FrameStore::kLastLink));
+    append(frame.timeMs, frame.bytes, kDirections[static_cast<std::size_t>(frame.direction)], link);
 }
 
 StoredFrame TrafficLogModel::storedFrame(std::size_t frame) const

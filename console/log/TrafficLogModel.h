@@ -31,6 +31,10 @@ struct ReaderLabel {
     friend bool operator==(const ReaderLabel&, const ReaderLabel&) = default;
 };
 
+// The colour of the reader numbered number (0, 1, 2, ...) in the log: dark and apart from the
+// log's own blue and green, repeating after eight.
+QColor ReaderColour(std::size_t number);
+
 // The traffic log as a flat list of lines: one frame line per frame sent or received, and
 // under each received frame its decoded line (LevelRole 1). Keeps compact records (bytes,
 // time stamp, class) and makes the markup text of a line only when it is asked for. Appended

@@ -99,6 +99,7 @@ SessionWindow::SessionWindow(const QString& path, SessionReader reader, QWidget*
     m_logPanel->addActionsTo(viewMenu);
 
     connect(m_passings, &PassingsView::missingCountChanged, m_status, &ReaderStatusView::setLostPassings);
+    showReaders();
 
     m_progress->setRange(0, 1000);
     m_progress->setMaximumWidth(240);
@@ -128,6 +129,25 @@ SessionWindow::SessionWindow(const QString& path, SessionReader reader, QWidget*
     m_sliceTimer->start();
 }
 
+void SessionWindow::showReaders()
+{
+    // A session of one link reads as it always did; of several, every view names the readers.
+    const std::vector<StoredLink>& links = m_reader->links();
+    if (links.size() < 2) return;
+    std::vector<ReaderLabel> labels;
+    std::vector<NamedReader> names;
+    for (const StoredLink& link : links) {
+        const auto number = static_cast<std::size_t>(link.id - kFirstLinkId);
+        const QString name = QString::fromStdString(link.name);
+        if (labels.size() <= number) labels.resize(number + 1);
+        labels[number] = {name, ReaderColour(number)};
+        names.push_back({static_cast<std::uint16_t>(number), name});
+    }
+    m_model->setReaders(labels);
+    m_passings->setReaders(names);
+    m_status->setReaders(names);
+}
+
 bool SessionWindow::isLoading() const { return m_sliceTimer->isActive(); }
 
 void SessionWindow::loadSlice()
@@ -137,8 +157,9 @@ void SessionWindow::loadSlice()
     const auto append = [this](const StoredFrame& frame) {
         m_model->appendStored(frame);
         if (frame.direction != Direction::Received) return;
-        m_passings->addFrame(frame.bytes, frame.timeMs);
-        m_status->addFrame(ToReceivedFrame(frame.bytes), frame.timeMs);
+        const auto link = static_cast<std::uint16_t>(m_model->frameLink(m_model->frameCount() - 1));
+        m_passings->addFrame(frame.bytes, frame.timeMs, link);
+        m_status->addFrame(ToReceivedFrame(frame.bytes), frame.timeMs, link);
     };
     bool done = false;
     while (!done && slice.elapsed() < kSliceTime.count()) {

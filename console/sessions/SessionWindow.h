@@ -49,6 +49,7 @@ signals:
 
 private:
     SessionWindow(const QString& path, SessionReader reader, QWidget* parent);
+    void showReaders();
     void loadSlice();
     void exportLog();
     QString factsText() const;

@@ -201,7 +201,7 @@ void TForm1::ReadersChanged()
     for (const WindowReader& reader : m_readers) {
         const auto number = static_cast<std::size_t>(reader.number);
         if (m_readerLabels.size() <= number) m_readerLabels.resize(number + 1);
-        m_readerLabels[number] = {reader.displayName(), kReaderColours[number % std::size(kReaderColours)]};
+        m_readerLabels[number] = {reader.displayName(), ReaderColour(number)};
     }
     m_log->setReaders(m_readerLabels);
     std::vector<NamedReader> names;

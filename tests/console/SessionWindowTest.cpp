@@ -41,15 +41,26 @@ namespace {
 
 using test::FrameRow;
 
-// The live log fed the frames as the window logs them.
+// The live log fed the frames as the window logs them, naming the readers when there are several.
 void LogLive(TrafficLogModel& log, const std::vector<FrameRow>& rows)
 {
+    std::int64_t links = kFirstLinkId;
+    for (const FrameRow& row : rows) links = std::max(links, row.linkId);
+    if (links > kFirstLinkId) {
+        std::vector<ReaderLabel> readers;
+        for (const StoredLink& link : test::SampleLinks()) {
+            const auto number = static_cast<std::size_t>(link.id - kFirstLinkId);
+            readers.push_back({QString::fromStdString(link.name), ReaderColour(number)});
+        }
+        log.setReaders(readers);
+    }
     for (const FrameRow& row : rows) {
         log.setLink(row.link);
+        const auto link = static_cast<std::uint16_t>(row.linkId - kFirstLinkId);
         if (row.direction == Direction::Received)
-            log.appendReceived(row.timeMs, ToReceivedFrame(row.bytes));
+            log.appendReceived(row.timeMs, ToReceivedFrame(row.bytes), link);
         else
-            log.appendSent(row.timeMs, row.bytes, row.direction == Direction::Sent);
+            log.appendSent(row.timeMs, row.bytes, row.direction == Direction::Sent, link);
     }
     log.flush();
 }
@@ -99,6 +110,35 @@ TEST(SessionWindow, ShowsTheLinesTheLiveLogShowed)
     EXPECT_TRUE(facts.startsWith("5000 frame")) << facts.toStdString();
 }
 
+// A session of two readers: each frame line names its reader, and "Transiti" tells the two
+// readers' passings apart even when both carry reader ID 1.
+TEST(SessionWindow, SessionOfSeveralLinksNamesItsReaders)
+{
+    test::TempFolder folder;
+    std::vector<FrameRow> rows;
+    for (std::uint32_t progressive = 1; progressive <= 4; ++progressive) {
+        for (const std::int64_t link : {kFirstLinkId, test::kSampleSerialLink}) {
+            rows.push_back({1'765'000'100'000 + progressive * 250, Direction::Received, LinkKind::Tcp,
+                            test::PassingFrame({.readerId = 1, .progressive = progressive, .transponder = 1000}), link});
+        }
+    }
+    test::WriteSession(folder.file("s.sqlite"), rows);
+
+    std::unique_ptr<SessionWindow> window(OpenAndLoad(folder.file("s.sqlite")));
+    ASSERT_TRUE(window);
+    QCoreApplication::processEvents();
+    const TrafficLogModel& log = *window->model();
+    ASSERT_TRUE(log.namesReaders());
+    EXPECT_TRUE(log.data(log.index(0)).toString().contains("127.0.0.1:4140"));
+    EXPECT_TRUE(log.data(log.index(2)).toString().contains("partenza")) << log.data(log.index(2)).toString().toStdString();
+    const PassingsModel& passings = *window->passingsView()->model();
+    EXPECT_EQ(passings.headerData(PassingsModel::ReaderName, Qt::Horizontal).toString(), "Lettore");
+    // Eight passings, none repeated: the same progressives come from two readers.
+    ASSERT_EQ(passings.rowCount(), 8);
+    for (int row = 0; row < passings.rowCount(); ++row)
+        EXPECT_FALSE(passings.data(passings.index(row, PassingsModel::ReaderName)).toString().isEmpty());
+}
+
 TEST(SessionWindow, TransitiHoldsThePassingsTheLiveTableHeld)
 {
     test::TempFolder folder;
@@ -141,10 +181,20 @@ void RunExport(LogExportJob& job)
     EXPECT_TRUE(finished.count() > 0 || finished.wait(20000));
 }
 
+// What `orvek export` writes for the rows; of several links, naming each frame's reader.
 std::string Expected(ExportFormat format, const std::vector<FrameRow>& rows)
 {
-    std::string expected = ExportHeader(format);
-    for (const FrameRow& row : rows) AppendExport(format, {row.timeMs, row.direction, row.link, row.bytes}, expected);
+    const bool severalLinks =
+        std::any_of(rows.begin(), rows.end(), [](const FrameRow& row) { return row.linkId != kFirstLinkId; });
+    const std::vector<StoredLink> links = test::SampleLinks();
+    std::string expected = ExportHeader(format, severalLinks);
+    for (const FrameRow& row : rows) {
+        const StoredFrame frame{row.timeMs, row.direction, row.link, row.bytes};
+        if (severalLinks)
+            AppendExport(format, frame, links[static_cast<std::size_t>(row.linkId - kFirstLinkId)].name, expected);
+        else
+            AppendExport(format, frame, expected);
+    }
     return expected;
 }
 
