@@ -66,7 +66,7 @@ double ProcessCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-double Percentile(std::vector<std::int64_t>& sorted, double share)
+double Percentile(const std::vector<std::int64_t>& sorted, double share)
 {
     if (sorted.empty()) return 0;
     return static_cast<double>(sorted[static_cast<std::size_t>(share * static_cast<double>(sorted.size() - 1))]);
@@ -209,10 +209,14 @@ Row Measure(int readers, int seconds)
     row.failed = true;
     test::ReaderSimulator simulator;
     if (!simulator.start({"--readers", QString::number(readers), "--listen", "127.0.0.1:0", "--passings-per-second",
-                          QString::number(kPassingsPerSecond)}) ||
-        !QTest::qWaitFor([&] { return ListeningPorts(simulator).size() == static_cast<std::size_t>(readers); },
-                         test::ReaderSimulator::kStartMs)) {
+                          QString::number(kPassingsPerSecond)})) {
         std::fprintf(stderr, "bench_readers: %d readers: %s\n", readers, qPrintable(simulator.failure()));
+        return row;
+    }
+    if (!QTest::qWaitFor([&] { return ListeningPorts(simulator).size() == static_cast<std::size_t>(readers); },
+                         test::ReaderSimulator::kStartMs)) {
+        std::fprintf(stderr, "bench_readers: the simulator named %zu ports for %d readers\n",
+                     ListeningPorts(simulator).size(), readers);
         return row;
     }
     const std::vector<quint16> ports = ListeningPorts(simulator);
