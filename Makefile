@@ -61,6 +61,7 @@ bench: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_flood
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_flood 100000 --no-record
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_session
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench_readers
 
 clean:
 	rm -rf $(BUILD)
