@@ -107,7 +107,9 @@ void ReadSession(const std::string& path)
     for (;;) {
         orvek::Result<std::size_t> read = reader->ReadFrames(97, [&](const orvek::StoredFrame& frame) {
             const orvek::StoredLink* link = reader->link(frame.linkId);
-            Require(link != nullptr && link->kind == frame.link, "a frame handed out is of a link of the session");
+            Require(link != nullptr, "a frame handed out is of a link of the session");
+            // Schema 1 kept each frame's kind; its one link has the session's.
+            Require(reader->schemaVersion() < 2 || link->kind == frame.link, "a frame has its link's kind");
             Require(frame.bytes.size() >= orvek::kStoredFrameMinimum && frame.bytes.size() <= orvek::kStoredFrameLimit,
                     "a frame handed out has a size that was logged");
             Require(orvek::IsStoredTime(frame.timeMs), "a frame handed out has a time that can be written");
