@@ -1,6 +1,8 @@
 #include "tests/e2e/ConsoleDriver.h"
 
 #include "console/log/TrafficLogView.h"
+#include "console/readers/AddReaderDialog.h"
+#include "console/readers/ReaderListView.h"
 #include "console/window/CommandPanel.h"
 #include "console/window/DataLabel.h"
 
@@ -8,9 +10,15 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <stdexcept>
@@ -51,6 +59,12 @@ bool ConsoleDriver::isConnected() const
            kConnectedAddress;
 }
 
+QString ConsoleDriver::addressText() const { return Child<QLineEdit>(*m_window, "AdvIPEdit1").text(); }
+
+bool ConsoleDriver::isConnectTicked() const { return Child<QCheckBox>(*m_window, "CHB_rete").isChecked(); }
+
+QString ConsoleDriver::linkStateExplanation() const { return Child<QLabel>(*m_window, "linkState").toolTip(); }
+
 bool ConsoleDriver::openPort(const QString& path)
 {
     auto& list = Child<QComboBox>(*m_window, "CBX_com");
@@ -88,6 +102,78 @@ QString ConsoleDriver::firmwarePanelText() const { return Child<QLabel>(*m_windo
 QString ConsoleDriver::temperature() const { return Child<DataLabel>(*m_window, "AdvDataLabel1").dataText(); }
 
 QString ConsoleDriver::power() const { return Child<DataLabel>(*m_window, "AdvDataLabel2").dataText(); }
+
+ReaderListView& ConsoleDriver::readerList() const
+{
+    auto& list = Child<ReaderListView>(*m_window, "readerList");
+    Child<QTabWidget>(*m_window, "logTabs").setCurrentWidget(&list);
+    return list;
+}
+
+QString ConsoleDriver::addReader(const QString& address, quint16 port, const QString& name)
+{
+    ReaderListView& list = readerList();
+    Child<QPushButton>(list, "addReader").click();
+    AddReaderDialog* dialog = list.addDialog();
+    if (!dialog) throw std::logic_error("\"Aggiungi lettore\" opened no dialog");
+    // Filled and answered before the event loop runs again, so that no modal answerer sees it.
+    Child<QLineEdit>(*dialog, "address").setText(address);
+    Child<QSpinBox>(*dialog, "port").setValue(port);
+    Child<QLineEdit>(*dialog, "name").setText(name);
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    QString refusal;
+    if (dialog->isVisible()) {
+        refusal = dialog->refusalText();
+        if (refusal.isEmpty()) refusal = "the dialog stayed open without saying why";
+        dialog->reject();
+    }
+    // Until the closed dialog is gone, "Aggiungi lettore…" would only raise it again.
+    const QPointer<AddReaderDialog> closed(dialog);
+    if (!QTest::qWaitFor([&] { return closed.isNull(); })) throw std::runtime_error("\"Aggiungi lettore\" stayed");
+    return refusal;
+}
+
+std::optional<int> ConsoleDriver::readerRow(const QString& name) const
+{
+    const ReaderListModel& model = *readerList().model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.data(model.index(row, ReaderListModel::Name)).toString() == name) return row;
+    }
+    return std::nullopt;
+}
+
+QString ConsoleDriver::readerCell(int row, int column) const
+{
+    const ReaderListModel& model = *readerList().model();
+    return model.data(model.index(row, column)).toString();
+}
+
+bool ConsoleDriver::isReaderGreen(int row) const
+{
+    const ReaderListModel& model = *readerList().model();
+    const QColor colour = model.data(model.index(row, ReaderListModel::State), Qt::BackgroundRole).value<QColor>();
+    return colour.green() > colour.red() && colour.green() > colour.blue();
+}
+
+bool ConsoleDriver::isReaderRed(int row) const
+{
+    const ReaderListModel& model = *readerList().model();
+    const QColor colour = model.data(model.index(row, ReaderListModel::State), Qt::BackgroundRole).value<QColor>();
+    return colour.red() > colour.green() && colour.red() > colour.blue();
+}
+
+void ConsoleDriver::selectReader(int row)
+{
+    QTableView& table = *readerList().table();
+    // The link's cell: a click on the name of a selected row would start editing it.
+    const QModelIndex cell = table.model()->index(row, ReaderListModel::Link);
+    table.scrollTo(cell);
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(cell).center());
+}
+
+void ConsoleDriver::toggleSelectedReader() { Child<QPushButton>(readerList(), "connectReader").click(); }
+
+void ConsoleDriver::toggleConnectAtStart() { Child<QCheckBox>(readerList(), "connectAtStart").click(); }
 
 TrafficLogModel& ConsoleDriver::log() const
 {
@@ -130,6 +216,16 @@ std::optional<int> ConsoleDriver::findLine(int fromRow, int lineLevel,
             return row;
     }
     return std::nullopt;
+}
+
+std::size_t ConsoleDriver::receivedFrameCount(std::uint16_t reader) const
+{
+    const TrafficLogModel& model = log();
+    std::size_t received = 0;
+    for (std::size_t frame = 0; frame < model.frameCount(); ++frame) {
+        if (model.frameLink(frame) == reader && model.frameKind(frame) == TrafficLogModel::Kind::Received) ++received;
+    }
+    return received;
 }
 
 std::vector<std::int64_t> ConsoleDriver::passingProgressives() const

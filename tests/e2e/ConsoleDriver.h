@@ -13,6 +13,10 @@
 
 class QAction;
 
+namespace orvek {
+class ReaderListView;
+}
+
 namespace orvek::test {
 
 // The real console window, shown offscreen, worked through its widgets as the operator works
@@ -33,6 +37,10 @@ public:
     void tickConnect();
     // The address field is lime while the TCP link is up.
     bool isConnected() const;
+    QString addressText() const;
+    bool isConnectTicked() const;
+    // The tool tip of the word beside "Connetti": "Collegato a 127.0.0.1:4140" while up.
+    QString linkStateExplanation() const;
 
     // Opens the port list (which lists it again), picks the entry naming path and ticks
     // "Apri Comm"; false when path is not listed.
@@ -44,6 +52,24 @@ public:
     QString firmwarePanelText() const;
     QString temperature() const;
     QString power() const;
+
+    // The "Lettori" tab: the readers' table and what acts on the selected one.
+    ReaderListView& readerList() const;
+    // Fills "Aggiungi lettore…" as the operator does and presses "Aggiungi". Returns the
+    // dialog's refusal when it stayed open (it is cancelled then), empty when the reader was
+    // added.
+    QString addReader(const QString& address, quint16 port, const QString& name);
+    // The reader list's row named name (the name shown in its "Nome" cell).
+    std::optional<int> readerRow(const QString& name) const;
+    QString readerCell(int row, int column) const;
+    // The "Stato" cell's background: green while the reader is up, red when its link failed.
+    bool isReaderGreen(int row) const;
+    bool isReaderRed(int row) const;
+    // Clicks the row in the table, which makes its reader the current one.
+    void selectReader(int row);
+    // Clicks the list's "Connetti"/"Disconnetti" and "Connetti all'avvio" for the selected reader.
+    void toggleSelectedReader();
+    void toggleConnectAtStart();
 
     // Lines logged so far (queued ones inserted first).
     int rowCount() const;
@@ -57,6 +83,9 @@ public:
 
     // The first line at or after fromRow at that level whose plain text satisfies matches.
     std::optional<int> findLine(int fromRow, int lineLevel, const std::function<bool(const QString&)>& matches) const;
+
+    // Frames received from the reader the window numbers reader (the first is 0).
+    std::size_t receivedFrameCount(std::uint16_t reader) const;
 
     // The progressive numbers of the passing reports (80, 90) decoded in the log, in order.
     std::vector<std::int64_t> passingProgressives() const;
