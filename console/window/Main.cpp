@@ -296,6 +296,10 @@ void TForm1::CreateControls()
 void TForm1::ConnectLinks()
 {
     connect(CHB_rete, &QCheckBox::clicked, this, &TForm1::CHB_reteClick);
+    // The list shows where the current reader would be reached while it is not connected.
+    connect(AdvIPEdit1, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!Current().tcpWanted) Current().address = text;
+    });
     connect(m_links, &ReaderLinks::framesArrived, this, &TForm1::FramesArrived);
     connect(m_links, &ReaderLinks::sendFailed, this, &TForm1::SendFailed);
     connect(m_links, &ReaderLinks::tcpStateChanged, this, &TForm1::WSocket1ChangeState);
@@ -388,6 +392,7 @@ void TForm1::FormShow()
 
     const QString address = m_settings.ipAddress();
     AdvIPEdit1->setText(IsIpv4Address(address) ? address : Settings::kDefaultIpAddress);
+    m_readers.front().address = AdvIPEdit1->text();
 
     const QString port = m_settings.comm();
     CBX_com->setCurrentIndex(port.isEmpty() ? -1 : CBX_com->findText(port, Qt::MatchFixedString));

@@ -431,7 +431,6 @@ TEST_F(SeveralReadersTest, OneSessionHoldsEveryReaderWithItsOwnGaps)
 // The session names each link as the list names its reader, whichever reader came up first.
 TEST_F(SeveralReadersTest, SessionNamesEachLinkAsTheListNamesItsReader)
 {
-    GTEST_SKIP() << "Product fault: the link that starts a session is named by its address, not its reader's name";
     StartSimulatorsAndWindow({"--passings-per-second", "5", "--status-every", "0"});
     ASSERT_FALSE(HasFatalFailure());
     // The added readers come up first: the session starts with a named one.
@@ -463,7 +462,6 @@ TEST_F(SeveralReadersTest, SessionNamesEachLinkAsTheListNamesItsReader)
 // that address and port cannot be added as a second reader.
 TEST_F(SeveralReadersTest, FirstReaderIsListedAtItsFieldsAddressBeforeItConnects)
 {
-    GTEST_SKIP() << "Product fault: until first connected, the first reader is listed as \":PORT\", without address";
     StartSimulator(0, {});
     ASSERT_FALSE(HasFatalFailure());
     m_console = std::make_unique<ConsoleDriver>(Port(0));
