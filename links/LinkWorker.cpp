@@ -113,7 +113,8 @@ private:
 
 class SerialChannel : public LinkWorker::Channel {
 public:
-    SerialChannel(LinkWorker& worker, LinkId id) : Channel(worker, id), m_link(new SerialLink(this)), m_idle(new QTimer(this))
+    SerialChannel(LinkWorker& worker, LinkId id)
+        : Channel(worker, id), m_link(new SerialLink(this)), m_idle(new QTimer(this))
     {
         m_idle->setObjectName("TIM_outRx");
         m_idle->setSingleShot(true);

@@ -35,7 +35,8 @@ ReaderLinks::~ReaderLinks()
 
 void ReaderLinks::connectTcp(LinkId link, const QString& address, quint16 port)
 {
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, link, address, port] { worker->connectTcp(link, address, port); });
+    QMetaObject::invokeMethod(m_worker,
+                              [worker = m_worker, link, address, port] { worker->connectTcp(link, address, port); });
 }
 
 void ReaderLinks::openSerial(LinkId link, const QString& location)
@@ -50,9 +51,10 @@ void ReaderLinks::closeLink(LinkId link)
 
 void ReaderLinks::send(LinkId link, std::span<const std::uint8_t> frame)
 {
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, link, bytes = std::vector<std::uint8_t>(frame.begin(), frame.end())] {
-        worker->send(link, bytes);
-    });
+    QMetaObject::invokeMethod(m_worker,
+                              [worker = m_worker, link, bytes = std::vector<std::uint8_t>(frame.begin(), frame.end())] {
+                                  worker->send(link, bytes);
+                              });
 }
 
 }  // namespace orvek

@@ -4,8 +4,8 @@
 #include "console/window/DesignAnchors.h"
 #include "console/window/ReaderIdChange.h"
 #include "console/window/SerialPortList.h"
-#include "console/window/WindowReader.h"
 #include "console/window/Settings.h"
+#include "console/window/WindowReader.h"
 #include "links/ReaderLinks.h"
 #include "links/TcpLink.h"
 #include "protocol/SentFrame.h"
@@ -188,7 +188,7 @@ private:
     // Every link is on the I/O thread; the window knows them by what they last reported.
     ReaderLinks* m_links;
     quint16 m_tcpPort;
-    // Every reader watched, the first one first; the Parts' controls act on m_current.
+    // Every reader watched, the first one first; the window's own controls act on m_current.
     std::vector<WindowReader> m_readers;
     std::size_t m_current = 0;
     QTimer* m_serialReopen = nullptr;

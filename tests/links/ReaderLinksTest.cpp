@@ -123,14 +123,13 @@ struct Arrivals {
     }
     std::size_t onLink(LinkId link) const
     {
-        return static_cast<std::size_t>(
-            std::count_if(frames.begin(), frames.end(), [link](const StampedFrame& frame) { return frame.link == link; }));
+        return static_cast<std::size_t>(std::count_if(
+            frames.begin(), frames.end(), [link](const StampedFrame& frame) { return frame.link == link; }));
     }
     bool reached(LinkId link, TcpLink::State state) const
     {
-        return std::any_of(tcpStates.begin(), tcpStates.end(), [&](const auto& entry) {
-            return entry.link == link && entry.state == state;
-        });
+        return std::any_of(tcpStates.begin(), tcpStates.end(),
+                           [&](const auto& entry) { return entry.link == link && entry.state == state; });
     }
 
     struct TcpState {
