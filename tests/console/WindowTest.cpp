@@ -3,6 +3,7 @@
 #include "console/log/TrafficCounters.h"
 #include "console/log/TrafficLogModel.h"
 #include "console/log/TrafficLogView.h"
+#include "console/readers/ReaderListView.h"
 #include "console/window/CommandDialog.h"
 #include "console/window/CommandPanel.h"
 #include "console/window/DataLabel.h"
@@ -20,6 +21,7 @@
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLayout>
@@ -1261,6 +1263,49 @@ TEST_F(TcpWindowTest, FindBarFindsATransponderAndFiltersShowOnlyReplies)
     child<QPushButton>("Button1")->click();
     EXPECT_EQ(counters->received(), 0u);
     EXPECT_EQ(counters->sent(), 0u);
+}
+
+// A reader on a serial port that goes away turns red, and is opened again when the port comes
+// back at the same path; the current reader's port is not touched meanwhile.
+TEST_F(WindowTest, AddedSerialReaderWhosePortGoesIsOpenedAgainWhenItComesBack)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("reader");
+    // The path is a link to a pseudo-terminal, pointed at a new one when the port "comes back".
+    const auto plugIn = [&path](int& master) {
+        int slave = -1;
+        char name[256] = {};
+        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        ::close(slave);
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(QString::fromLocal8Bit(name), path));
+    };
+    int master = -1;
+    plugIn(master);
+
+    openWindow();
+    auto* list = child<ReaderListView>("readerList");
+    ASSERT_NE(list, nullptr);
+    ReaderEndpoint endpoint;
+    endpoint.kind = ReaderEndpoint::Kind::Serial;
+    endpoint.serialLocation = path;
+    endpoint.displayName = "Arrivo";
+    emit list->addRequested(endpoint);
+    const ReaderListModel& model = *list->model();
+    ASSERT_EQ(model.rowCount(), 2);
+    const auto state = [&model] { return model.data(model.index(1, ReaderListModel::State)).toString(); };
+    emit list->connectRequested(model.rows()[1].link, true);
+    ASSERT_TRUE(waitFor([&] { return state() == "Collegato"; }));
+
+    ::close(master);
+    ASSERT_TRUE(waitFor([&] { return state() == "In errore"; }));
+    EXPECT_FALSE(openPortBox()->isChecked()) << "the current reader's controls are not touched";
+    EXPECT_TRUE(m_modals.unexpected().isEmpty()) << "no dialog for a reader that is not the current one";
+
+    plugIn(master);
+    ASSERT_TRUE(waitFor([&] { return state() == "Collegato"; }, 10000));
+    ::close(master);
 }
 
 }  // namespace
