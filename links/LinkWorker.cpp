@@ -58,7 +58,7 @@ public:
     {
         const bool taken = m_link->state() == TcpLink::State::Connected &&
                            m_link->send(QByteArray::fromStdString(EncodeEnvelope(frame)));
-        if (!taken) emit m_worker.links().sendFailed(m_id);
+        if (!taken) m_worker.report([id = m_id](ReaderLinks& links) { emit links.sendFailed(id); });
     }
 
     void close() override
@@ -87,7 +87,9 @@ private:
             m_reconnect->start();
         }
         m_worker.flush();
-        emit m_worker.links().tcpStateChanged(m_id, state, m_link->endReason(), m_link->endText());
+        m_worker.report([id = m_id, state, reason = m_link->endReason(), text = m_link->endText()](ReaderLinks& links) {
+            emit links.tcpStateChanged(id, state, reason, text);
+        });
     }
 
     // Reads at most the budget; the link announces the rest again on the loop's next turn.
@@ -123,15 +125,15 @@ public:
         connect(m_link, &SerialLink::rxChar, this, &SerialChannel::read);
         connect(m_link, &SerialLink::opened, this, [this] {
             m_worker.flush();
-            emit m_worker.links().serialOpened(m_id);
+            m_worker.report([id = m_id](ReaderLinks& links) { emit links.serialOpened(id); });
         });
         connect(m_link, &SerialLink::closed, this, [this] {
             m_worker.flush();
-            emit m_worker.links().serialClosed(m_id);
+            m_worker.report([id = m_id](ReaderLinks& links) { emit links.serialClosed(id); });
         });
         connect(m_link, &SerialLink::deviceLost, this, [this](const QString& errorText) {
             m_worker.flush();
-            emit m_worker.links().serialLost(m_id, errorText);
+            m_worker.report([id = m_id, errorText](ReaderLinks& links) { emit links.serialLost(id, errorText); });
         });
     }
 
@@ -140,13 +142,13 @@ public:
         m_receiver.Reset();
         m_idle->stop();
         if (const std::optional<QString> error = m_link->open(location))
-            emit m_worker.links().serialOpenFailed(m_id, *error);
+            m_worker.report([id = m_id, text = *error](ReaderLinks& links) { emit links.serialOpenFailed(id, text); });
     }
 
     void send(const std::vector<std::uint8_t>& frame) override
     {
         const QByteArray bytes(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
-        if (!m_link->write(bytes)) emit m_worker.links().sendFailed(m_id);
+        if (!m_link->write(bytes)) m_worker.report([id = m_id](ReaderLinks& links) { emit links.sendFailed(id); });
     }
 
     void close() override
@@ -242,7 +244,7 @@ void LinkWorker::send(LinkId link, const std::vector<std::uint8_t>& frame)
 {
     const auto found = m_channels.find(link);
     if (found == m_channels.end()) {
-        emit m_links.sendFailed(link);
+        report([link](ReaderLinks& links) { emit links.sendFailed(link); });
         return;
     }
     found->second->send(frame);
@@ -266,13 +268,19 @@ void LinkWorker::accept(LinkId link, std::int64_t receivedMs, std::vector<Receiv
         m_flushTimer->start();
 }
 
+void LinkWorker::report(std::function<void(ReaderLinks&)> emitSignal)
+{
+    QMetaObject::invokeMethod(
+        &m_links, [&links = m_links, emitSignal = std::move(emitSignal)] { emitSignal(links); }, Qt::QueuedConnection);
+}
+
 void LinkWorker::flush()
 {
     m_flushTimer->stop();
     if (m_batch.empty()) return;
     FrameBatch batch;
     batch.swap(m_batch);
-    emit m_links.framesArrived(batch);
+    report([batch = std::move(batch)](ReaderLinks& links) { emit links.framesArrived(batch); });
 }
 
 }  // namespace orvek

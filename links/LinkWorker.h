@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -39,7 +40,9 @@ public:
     // Hands over what waits; called before every state change so frames keep their place.
     void flush();
 
-    ReaderLinks& links() { return m_links; }
+    // Emits one of ReaderLinks' signals on the thread ReaderLinks lives on, after what was
+    // reported before it, so its receivers never run on the I/O thread.
+    void report(std::function<void(ReaderLinks&)> emitSignal);
 
     class Channel;
 
