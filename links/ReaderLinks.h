@@ -18,9 +18,10 @@ class LinkWorker;
 
 // Every reader link (TCP and serial), their receivers and timers, on one I/O thread with its
 // own event loop; this object lives on the caller's thread and is its only way to them. Calls
-// are queued to the I/O thread and return at once; what happens comes back as signals, frames
-// in batches, emitted on this object's thread. The TCP reconnect attempts and the serial idle time-out run there too,
-// so a busy window neither delays nor mis-stamps a frame.
+// are queued to the I/O thread and return at once. The TCP reconnect attempts and the serial
+// idle time-out run on the I/O thread too, so a busy window neither delays nor mis-stamps a
+// frame. What happens comes back as this object's signals, frames in batches, emitted on this
+// object's thread.
 class ReaderLinks : public QObject {
     Q_OBJECT
 public:
