@@ -7,6 +7,7 @@
 // between two ticks of a 10 ms timer on the window's thread, and how long a frame takes from its
 // arrival stamp to its line in the traffic log model; at the end, the log's memory per frame.
 
+#include "bench/SecondsOption.h"
 #include "console/log/TrafficLogModel.h"
 #include "console/log/TrafficLogView.h"
 #include "console/window/Settings.h"
@@ -323,19 +324,6 @@ void PrintRow(const Row& row, int seconds)
                 row.p50Ms, row.p99Ms, row.maxMs, row.logBytesPerFrame);
 }
 
-bool ParseSeconds(int argc, char** argv, int& seconds)
-{
-    if (argc == 1) return true;
-    if (argc != 3 || std::string_view(argv[1]) != "--seconds") return false;
-    try {
-        std::size_t used = 0;
-        seconds = std::stoi(argv[2], &used);
-        return used == std::char_traits<char>::length(argv[2]) && seconds >= 1 && seconds <= kMostSeconds;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 const char* Verdict(bool met) { return met ? "met" : "NOT MET"; }
 
 }  // namespace
@@ -345,7 +333,7 @@ int main(int argc, char** argv)
 {
     using namespace orvek;
     int seconds = kDefaultSeconds;
-    if (!ParseSeconds(argc, argv, seconds)) {
+    if (!ParseSeconds(argc, argv, seconds, kMostSeconds)) {
         std::fprintf(stderr,
                      "usage: bench_readers [--seconds N]  (seconds measured per reader count, 1 to %d, default %d)\n",
                      kMostSeconds, kDefaultSeconds);

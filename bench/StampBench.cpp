@@ -6,6 +6,7 @@
 // clock of each write; the window's thread sleeps 1 s in every 5. Each frame's stamp is matched
 // to its write by the passing's progressive. Target: I/O thread p99 <= 2 ms, max <= 10 ms.
 
+#include "bench/SecondsOption.h"
 #include "decoding/ReportFields.h"
 #include "links/ReaderLinks.h"
 #include "links/TcpLink.h"
@@ -328,19 +329,6 @@ void PrintRow(const Row& row)
                     row.errorsMs.back(), row.over(kTargetMaxMs));
 }
 
-bool ParseSeconds(int argc, char** argv, int& seconds)
-{
-    if (argc == 1) return true;
-    if (argc != 3 || std::string_view(argv[1]) != "--seconds") return false;
-    try {
-        std::size_t used = 0;
-        seconds = std::stoi(argv[2], &used);
-        return used == std::char_traits<char>::length(argv[2]) && seconds >= 1 && seconds <= kMostSeconds;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 }  // namespace
 }  // namespace orvek
 
@@ -348,7 +336,7 @@ int main(int argc, char** argv)
 {
     using namespace orvek;
     int seconds = kDefaultSeconds;
-    if (!ParseSeconds(argc, argv, seconds)) {
+    if (!ParseSeconds(argc, argv, seconds, kMostSeconds)) {
         std::fprintf(stderr, "usage: bench_stamp [--seconds N]  (seconds per design, 1 to %d, default %d)\n",
                      kMostSeconds, kDefaultSeconds);
         return 2;

@@ -85,7 +85,6 @@ TForm1::TForm1(quint16 tcpPort, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_links(new ReaderLinks(this)),
-      m_tcpPort(tcpPort),
       m_readers(1),
       m_log(new TrafficLogModel(this)),
       m_recorder(new SessionRecorder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/sessioni",

@@ -187,7 +187,6 @@ private:
     Settings m_settings;
     // Every link is on the I/O thread; the window knows them by what they last reported.
     ReaderLinks* m_links;
-    quint16 m_tcpPort;
     // Every reader watched, the first one first; the window's own controls act on m_current.
     std::vector<WindowReader> m_readers;
     std::size_t m_current = 0;

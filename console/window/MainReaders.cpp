@@ -125,7 +125,7 @@ WindowReader& TForm1::NewReader()
 
 QString TForm1::SerialNameOf(const QString& location)
 {
-    RebuildPortList();
+    // The list as the window last built it: at start, or when the add dialog listed the ports.
     const QStringList names = LST_com.names();
     for (int index = 0; index < names.size(); ++index) {
         if (LST_com.location(index) == location) return names[index];
